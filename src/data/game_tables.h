@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+
+#include "run/numbers.h"
+#include "run/run_context.h"
+#include "run/texts.h"
+
+namespace qv {
+
+// How one tile value of a level map is drawn.
+struct ObjectEntry {
+  Text name;
+  Real foreground = 0;
+  Real background = 0;
+  Text glyph;
+};
+
+// Slot v describes map byte value v; slots 1..61 come from "qvobj2.dat", 0 and 62 stay empty.
+using ObjectTable = std::array<ObjectEntry, 63>;
+// Entry k is the 0-based offset of level k's record in the ROM image; 0 means not located.
+using LevelIndex = std::array<Real, 100>;
+
+struct GameTables {
+  ObjectTable objects{};
+  LevelIndex levels{};
+};
+
+// Reads "qvobj2.dat" and "levels.dat" from the current directory into the tables.
+void loadGameTables(RunContext& run, GameTables& tables);
+
+// The level index entry of the level number rounded to the nearest whole number (ties to
+// even); 0 for a level not located, and for numbers outside 0..99. Fails with 6 when the
+// number does not round into -32768..32767.
+Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber);
+
+}  // namespace qv

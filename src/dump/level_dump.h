@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+#include "data/game_tables.h"
+#include "run/run_context.h"
+
+namespace qv {
+
+// The first 16 bytes of every level dump.
+inline constexpr std::string_view kDumpSignature = "ZUNK LEVEL DUMP!";
+// Record offset k of a level lies at position kDumpRecordBase + k of its dump.
+inline constexpr int kDumpRecordBase = 17;
+
+// Copies one level of a ROM image into a dump file named from a level name and number,
+// and ends the run.
+[[noreturn]] void exportLevelDump(RunContext& run, const LevelIndex& levels);
+
+// Asks for a dump's name and checks its signature. Returns when the dump is to be edited,
+// with levelFileName and recordBase set; otherwise ends the run.
+void openLevelDump(RunContext& run);
+
+}  // namespace qv

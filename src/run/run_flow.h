@@ -1,0 +1,11 @@
+#pragma once
+
+#include "run/console.h"
+#include "run/files.h"
+
+namespace qv {
+
+// Runs qvedit from the banner to its end and returns the process's exit status.
+int runQvedit(Console& console, FileChannels& files);
+
+}  // namespace qv
