@@ -1,10 +1,94 @@
-// Placeholder, replaced by the table loading.
 #include "data/game_tables.h"
 
+#include <cstddef>
+
 namespace qv {
+namespace {
 
-void loadGameTables(RunContext&, GameTables&) {}
+constexpr int kObjectChannel = 1;
+constexpr int kFirstUnreadSlot = 62;
+constexpr int kFirstUnreadLevel = 99;
 
-Outcome<Real> lookUpLevel(const LevelIndex&, double) { return {0}; }
+// Reads the four items of one object record, each stored as soon as it is read, and stops at
+// the first item that fails: the items after it are left in the file for the next read.
+Failure readObjectRecord(FileChannels& files, ObjectEntry& record) {
+  Outcome<Text> name = files.readTextItem(kObjectChannel);
+  if (!name.ok()) {
+    return name.failure;
+  }
+  record.name = std::move(name.value);
+  const Outcome<Real> foreground = files.readNumberItem(kObjectChannel);
+  if (!foreground.ok()) {
+    return foreground.failure;
+  }
+  record.foreground = foreground.value;
+  const Outcome<Real> background = files.readNumberItem(kObjectChannel);
+  if (!background.ok()) {
+    return background.failure;
+  }
+  record.background = background.value;
+  Outcome<Text> glyph = files.readTextItem(kObjectChannel);
+  if (!glyph.ok()) {
+    return glyph.failure;
+  }
+  record.glyph = std::move(glyph.value);
+  return Failure::none;
+}
+
+// Colour numbers are kept as their printed text reads back, seven significant digits.
+Outcome<Real> atPrintedPrecision(Real value) { return textToNumber(numberToText(value)); }
+
+std::size_t slotOf(int counter) { return static_cast<std::size_t>(counter); }
+
+}  // namespace
+
+void loadGameTables(RunContext& run, GameTables& tables) {
+  FileChannels& files = run.files;
+  ErrorTrap& trap = run.trap;
+
+  int recordCounter = 1;
+  // A file that cannot be opened leaves its table empty: reading on a channel that is not
+  // open would only repeat one report per record.
+  const bool objectsOpened = trap(files.openItemFile("qvobj2.dat", kObjectChannel));
+  while (objectsOpened && recordCounter < kFirstUnreadSlot) {
+    // Each record starts afresh, so a read that fails never carries one object's values
+    // into the slots after it.
+    ObjectEntry record;
+    trap(readObjectRecord(files, record));
+    ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
+    slot.name = record.name;
+    trap.assign(slot.foreground, atPrintedPrecision(record.foreground));
+    trap.assign(slot.background, atPrintedPrecision(record.background));
+    slot.glyph = record.glyph;
+    recordCounter += 1;
+  }
+  files.closeAllFiles();
+
+  int levelCounter = 1;
+  const bool levelsOpened = trap(files.openItemFile("levels.dat", kObjectChannel));
+  while (levelsOpened && levelCounter < kFirstUnreadLevel) {
+    // A level whose offset could not be read stays not located rather than taking the
+    // previous level's offset, where an edit would change the wrong level.
+    Real offset = 0;
+    trap.assign(offset, files.readNumberItem(kObjectChannel));
+    tables.levels[slotOf(levelCounter)] = offset;
+    levelCounter += 1;
+  }
+  files.closeAllFiles();
+}
+
+Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
+  const Outcome<int> whole = toWhole16(levelNumber);
+  if (!whole.ok()) {
+    return Outcome<Real>::failed(whole.failure);
+  }
+  if (whole.value < 0 || whole.value >= static_cast<int>(levels.size())) {
+    return {0};
+  }
+  const Real entry = levels[static_cast<std::size_t>(whole.value)];
+  // A negative offset would put the record before the file's first byte, where every read
+  // fails and the editors would report writes that never happened.
+  return {entry < 0 ? Real{0} : entry};
+}
 
 }  // namespace qv
