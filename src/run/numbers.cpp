@@ -1,56 +1,252 @@
-// Placeholder implementations, replaced by the real number services.
 #include "run/numbers.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace qv {
+namespace {
+
+// Significant digits of a typed number that are read as they stand. A decimal that lies on a
+// rounding boundary between two doubles has at most 767 significant digits, so the digits
+// behind these only matter as "zero or not": they are replaced by one 1 when any is not zero,
+// which rounds the same way as reading them all and keeps very long answers cheap.
+constexpr std::size_t kKeptDigits = 800;
+// Counting the digits of a written exponent stops here, far beyond any count of digits
+// that the text can hold, so exponent and digit count still balance.
+constexpr std::int64_t kExponentCap = 1'000'000'000'000'000;
+// Beyond this power of ten the number overflows, or reads as zero, whatever its (at most
+// kKeptDigits + 1) digits.
+constexpr std::int64_t kPowerCap = 100000;
+// textToNumber looks at no more than this many characters after the leading blanks.
+constexpr std::size_t kTextToNumberLength = 128;
+// The smallest magnitude that a conversion to single precision rounds to infinity: the
+// midpoint between the largest single and 2^128.
+constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isExponentLetter(int c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+// A number as written: value = digits x 10^(scale + exponent), with the sign in front.
+struct ScannedNumber {
+  std::size_t end = 0;  // where the number stops, trailing blanks included
+  bool isNegative = false;
+  std::string digits;  // significant digits, without leading zeros
+  bool droppedNonZero = false;
+  std::int64_t scale = 0;
+  std::int64_t exponent = 0;
+};
+
+// Reads the longest beginning of the text that has the number syntax, skipping blanks
+// anywhere. A missing mantissa or exponent reads as zero digits.
+ScannedNumber scanNumber(std::string_view text) {
+  ScannedNumber number;
+  std::size_t pos = 0;
+  auto peek = [&]() -> int {
+    while (pos < text.size() && isBlank(text[pos])) {
+      ++pos;
+    }
+    return pos < text.size() ? static_cast<unsigned char>(text[pos]) : -1;
+  };
+  auto addDigit = [&](int c, bool isAfterPoint) {
+    if (number.digits.empty() && c == '0') {
+      number.scale -= isAfterPoint ? 1 : 0;
+    } else if (number.digits.size() < kKeptDigits) {
+      number.digits += static_cast<char>(c);
+      number.scale -= isAfterPoint ? 1 : 0;
+    } else {
+      number.droppedNonZero = number.droppedNonZero || c != '0';
+      number.scale += isAfterPoint ? 0 : 1;
+    }
+  };
+
+  int c = peek();
+  if (c == '+' || c == '-') {
+    number.isNegative = c == '-';
+    ++pos;
+    c = peek();
+  }
+  bool isAfterPoint = false;
+  while (isDigit(c) || (c == '.' && !isAfterPoint)) {
+    if (c == '.') {
+      isAfterPoint = true;
+    } else {
+      addDigit(c, isAfterPoint);
+    }
+    ++pos;
+    c = peek();
+  }
+  if (isExponentLetter(c)) {
+    ++pos;
+    c = peek();
+    bool isExponentNegative = false;
+    if (c == '+' || c == '-') {
+      isExponentNegative = c == '-';
+      ++pos;
+      c = peek();
+    }
+    while (isDigit(c)) {
+      number.exponent = std::min(number.exponent * 10 + (c - '0'), kExponentCap);
+      ++pos;
+      c = peek();
+    }
+    number.exponent = isExponentNegative ? -number.exponent : number.exponent;
+  }
+  number.end = pos;
+  return number;
+}
+
+// The correctly rounded double of the written number; fails beyond the double range.
+Outcome<double> toDouble(const ScannedNumber& number) {
+  if (number.digits.empty()) {
+    return {0.0};
+  }
+  std::string decimal = number.digits;
+  std::int64_t scale = number.scale;
+  if (number.droppedNonZero) {
+    decimal += '1';
+    --scale;
+  }
+  // Without a decimal point the text reads the same in every locale.
+  const std::int64_t power = std::clamp(scale + number.exponent, -kPowerCap, kPowerCap);
+  decimal += 'e';
+  decimal += std::to_string(power);
+  const double magnitude = std::strtod(decimal.c_str(), nullptr);
+  if (std::isinf(magnitude)) {
+    return Outcome<double>::failed(Failure::overflow);
+  }
+  if (magnitude == 0) {
+    return {0.0};
+  }
+  return {number.isNegative ? -magnitude : magnitude};
+}
+
+// The nearest single; fails where that would be infinite. Checked before converting, since
+// a conversion out of range is undefined.
+Outcome<Real> toSingle(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kRoundsToInfinity)) {
+    return Outcome<Real>::failed(Failure::overflow);
+  }
+  // Between the largest single and the midpoint above it the nearest single is the largest.
+  const Real single = static_cast<Real>(std::min(magnitude, static_cast<double>(FLT_MAX)));
+  return {value < 0 ? -single : single};
+}
+
+Outcome<Real> readSingle(const ScannedNumber& number) {
+  const Outcome<double> wide = toDouble(number);
+  if (!wide.ok()) {
+    return Outcome<Real>::failed(wide.failure);
+  }
+  return toSingle(wide.value);
+}
+
+// Nearest whole number, an exact half to the even neighbour, whatever the rounding mode.
+double nearestWhole(double value) {
+  const double magnitude = std::fabs(value);
+  const double below = std::floor(magnitude);
+  const double fraction = magnitude - below;  // exact: the fraction bits of the magnitude
+  double nearest = below;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) {
+    nearest = below + 1;
+  }
+  return value < 0 ? -nearest : nearest;
+}
+
+template <class Whole>
+Outcome<Whole> toWhole(double value, double lowest, double highest) {
+  if (!std::isfinite(value)) {
+    return Outcome<Whole>::failed(Failure::overflow);
+  }
+  const double nearest = nearestWhole(value);
+  if (nearest < lowest || nearest > highest) {
+    return Outcome<Whole>::failed(Failure::overflow);
+  }
+  return {static_cast<Whole>(nearest)};
+}
+
+}  // namespace
 
 Text numberToText(double value) {
-  char digits[32];
-  std::snprintf(digits, sizeof digits, "%.7g", std::fabs(value));
-  return Text(value < 0 ? "-" : " ") + digits;
+  const Text sign = value < 0 ? "-" : " ";
+  if (!std::isfinite(value)) {
+    return sign + (std::isnan(value) ? "nan" : "inf");
+  }
+  if (value == 0) {
+    return " 0";
+  }
+  // Enough digits that glibc prints the exact decimal value of any double, so the eighth
+  // significant digit is the true one and not already rounded.
+  char exact[800];
+  std::snprintf(exact, sizeof exact, "%.767e", std::fabs(value));
+  // exact holds "d.ddd...e+X": the value is d.ddd x 10^X.
+  std::string digits;
+  digits += exact[0];
+  digits.append(exact + 2, 6);
+  int e = std::atoi(std::strchr(exact, 'e') + 1) + 1;  // value = 0.d1d2... x 10^e
+  if (exact[8] >= '5') {
+    std::size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') {
+      digits[--i] = '0';
+    }
+    if (i == 0) {
+      digits = "1000000";
+      ++e;
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  digits.erase(digits.find_last_not_of('0') + 1);
+  const int n = static_cast<int>(digits.size());
+
+  if (e <= 7 && e - n >= -7) {
+    if (e >= n) {
+      return sign + digits + std::string(static_cast<std::size_t>(e - n), '0');
+    }
+    if (e > 0) {
+      const auto split = static_cast<std::size_t>(e);
+      return sign + digits.substr(0, split) + "." + digits.substr(split);
+    }
+    return sign + "." + std::string(static_cast<std::size_t>(-e), '0') + digits;
+  }
+  Text text = sign + digits.substr(0, 1);
+  if (n > 1) {
+    text += "." + digits.substr(1);
+  }
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "E%c%02d", e - 1 < 0 ? '-' : '+', std::abs(e - 1));
+  return text + exponent;
 }
 
 NumberAnswer parseNumberAnswer(std::string_view line) {
-  std::string compact;
-  for (char c : line) {
-    if (c != ' ' && c != '\t') {
-      compact += c;
-    }
-  }
-  if (compact.empty()) {
-    return {};
-  }
-  char* end = nullptr;
-  const double value = std::strtod(compact.c_str(), &end);
-  if (*end != '\0') {
+  const ScannedNumber number = scanNumber(line);
+  if (number.end != line.size()) {
     return {AnswerSyntax::broken, 0};
   }
-  return {AnswerSyntax::value, static_cast<Real>(value)};
+  const Outcome<Real> value = readSingle(number);
+  if (!value.ok()) {
+    return {AnswerSyntax::overflow, 0};
+  }
+  return {AnswerSyntax::value, value.value};
 }
 
 Outcome<Real> textToNumber(std::string_view text) {
-  std::string copy(text);
-  return {static_cast<Real>(std::strtod(copy.c_str(), nullptr))};
+  std::size_t start = 0;
+  while (start < text.size() && isBlank(text[start])) {
+    ++start;
+  }
+  return readSingle(scanNumber(text.substr(start, kTextToNumberLength)));
 }
 
-Outcome<int> toWhole16(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -32768 && rounded <= 32767)) {
-    return Outcome<int>::failed(Failure::overflow);
-  }
-  return {static_cast<int>(rounded)};
-}
+Outcome<int> toWhole16(double value) { return toWhole<int>(value, -32768.0, 32767.0); }
 
 Outcome<std::int32_t> toWhole32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) {
-    return Outcome<std::int32_t>::failed(Failure::overflow);
-  }
-  return {static_cast<std::int32_t>(rounded)};
+  return toWhole<std::int32_t>(value, -2147483648.0, 2147483647.0);
 }
 
 double floorOf(double value) { return std::floor(value); }
