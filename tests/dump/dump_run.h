@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dump/level_dump.h"
+#include "run/error_trap.h"
+#include "run/files.h"
+#include "run/run_context.h"
+#include "run/run_end.h"
+#include "run/run_state.h"
+#include "support/fake_console.h"
+
+namespace qv::test {
+
+// One run of a dump procedure with scripted answers and the real file services, as the mode
+// menu leaves it: the tables loaded, nothing chosen yet.
+struct DumpRun {
+  explicit DumpRun(std::deque<std::string> answers) : console(std::move(answers)) {
+    state.tablesLoaded = true;
+  }
+
+  // Runs the procedure; the exit status when it ended the run, nothing when it returned.
+  template <class Procedure>
+  std::optional<int> operator()(Procedure procedure) {
+    try {
+      procedure(run);
+    } catch (const RunEnded& end) {
+      files.closeAllFiles();
+      return end.exitStatus;
+    }
+    return std::nullopt;
+  }
+
+  std::size_t reports() const {
+    std::size_t count = 0;
+    const std::string all = console.transcript();
+    for (std::size_t at = all.find("UNEXPECTED ERROR"); at != std::string::npos;
+         at = all.find("UNEXPECTED ERROR", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+
+  FakeConsole console;
+  FileChannels files;
+  RunState state;
+  ErrorTrap trap{console, state};
+  RunContext run{console, files, trap, state};
+};
+
+// A ROM image of the given size whose bytes are never 0, so zeros in a dump show bytes that
+// came from behind the ROM image's end.
+inline std::string syntheticRom(std::size_t size) {
+  std::string rom(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    rom[i] = static_cast<char>(1 + (i * 7 + 3) % 250);
+  }
+  return rom;
+}
+
+// The byte at a 0-based offset of a file's content, 0 behind its end.
+inline char byteAt(const std::string& content, std::size_t offset) {
+  return offset < content.size() ? content[offset] : '\0';
+}
+
+// The dump an export of the record at the 0-based ROM offset makes in a new file.
+inline std::string newDumpOf(const std::string& rom, std::size_t recordOffset) {
+  std::string dump(kDumpSignature);
+  for (std::size_t k = 0; k <= 4; ++k) {
+    dump += byteAt(rom, recordOffset + k);
+  }
+  dump += std::string(11, '\0');
+  for (std::size_t k = 16; k <= 346; ++k) {
+    dump += byteAt(rom, recordOffset + k);
+  }
+  return dump;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dump/dump_run.h"
+#include "dump/level_dump.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using test::DumpRun;
+using test::newDumpOf;
+using test::syntheticRom;
+using test::TempDir;
+using test::WorkingDirectory;
+
+constexpr const char* kPrompts =
+    "original quorvanestone rom? rom.nes\n6 letter level name? castle\nlevel number?? 5\n";
+
+// A working directory with a 2000-byte ROM image "rom.nes" and level 5 at offset 512.
+class LevelDumpExport : public ::testing::Test {
+ protected:
+  LevelDumpExport() { dir_.write("rom.nes", rom_); }
+
+  std::optional<int> exportWith(DumpRun& run) {
+    return run([this](RunContext& context) { exportLevelDump(context, levels_); });
+  }
+  static LevelIndex levelsWith(std::size_t level, Real entry) {
+    LevelIndex levels{};
+    levels[level] = entry;
+    return levels;
+  }
+
+  TempDir dir_;
+  WorkingDirectory cwd_{dir_.path()};
+  const std::string rom_ = syntheticRom(2000);
+  LevelIndex levels_ = levelsWith(5, 512);
+};
+
+TEST_F(LevelDumpExport, WritesANewDumpOfTheRecord) {
+  DumpRun run({"rom.nes", "castle", "5"});
+  EXPECT_EQ(0, exportWith(run));
+
+  EXPECT_EQ(std::string(kPrompts) + "success!\n", run.console.transcript());
+  EXPECT_EQ(kLightGrey, run.console.items.back().foreground);
+  EXPECT_TRUE(run.console.tones.empty());
+  const std::string dump = dir_.read("castle5.ono");
+  ASSERT_EQ(363u, dump.size());
+  EXPECT_EQ(newDumpOf(rom_, 512), dump);
+  EXPECT_EQ(rom_, dir_.read("rom.nes"));
+  EXPECT_EQ("rom.nes", run.state.levelFileName);
+  EXPECT_EQ(513, run.state.recordBase);
+}
+
+TEST_F(LevelDumpExport, OverwritesALongerFileInPlace) {
+  const std::string before(500, '\xaa');
+  dir_.write("castle5.ono", before);
+  DumpRun run({"rom.nes", "castle", "5"});
+  EXPECT_EQ(0, exportWith(run));
+
+  const std::string dump = dir_.read("castle5.ono");
+  ASSERT_EQ(500u, dump.size());
+  const std::string fresh = newDumpOf(rom_, 512);
+  EXPECT_EQ(fresh.substr(0, 21), dump.substr(0, 21));
+  EXPECT_EQ(before.substr(21, 11), dump.substr(21, 11));
+  EXPECT_EQ(fresh.substr(32), dump.substr(32, 331));
+  EXPECT_EQ(before.substr(363), dump.substr(363));
+}
+
+TEST_F(LevelDumpExport, NamesTheDumpFromTheNumberAsTyped) {
+  struct {
+    const char* levelName;
+    const char* number;
+    const char* dumpName;
+    std::size_t entryLooked;
+  } kCases[] = {
+      {"castle", "5", "castle5.ono", 5},
+      {"castle", "12", "castle12.ono", 12},
+      {"castle", "007", "castle7.ono", 7},
+      // The lookup rounds halves to even; the name keeps the fraction.
+      {"castle", "5.5", "castle5.5.ono", 6},
+      {"castle", "4.5", "castle4.5.ono", 4},
+      {"", "5", "5.ono", 5},
+  };
+  for (std::size_t level = 1; level < 99; ++level) {
+    levels_[level] = static_cast<Real>(level * 10);
+  }
+  for (const auto& c : kCases) {
+    DumpRun run({"rom.nes", c.levelName, c.number});
+    EXPECT_EQ(0, exportWith(run)) << c.number;
+    EXPECT_EQ(newDumpOf(rom_, c.entryLooked * 10), dir_.read(c.dumpName)) << c.number;
+    std::filesystem::remove(dir_.path() / c.dumpName);
+  }
+}
+
+TEST_F(LevelDumpExport, AsksOnlyTheNumberAgainUntilTheLevelIsLocated) {
+  // 0 and 99 are never located; 40000 does not round into 16 bits and is reported first.
+  DumpRun run({"rom.nes", "castle", "0", "99", "40000", "5"});
+  EXPECT_EQ(0, exportWith(run));
+
+  const std::string again = "the data for that level has not been found yet. try again.\n";
+  EXPECT_EQ(
+      "original quorvanestone rom? rom.nes\n6 letter level name? castle\n"
+      "level number?? 0\n" +
+          again + "level number?? 99\n" + again +
+          "level number?? 40000\nUNEXPECTED ERROR\nERROR CODE 6 \n" + again +
+          "level number?? 5\nsuccess!\n",
+      run.console.transcript());
+  EXPECT_EQ(newDumpOf(rom_, 512), dir_.read("castle5.ono"));
+  EXPECT_FALSE(dir_.exists("castle0.ono"));
+}
+
+TEST_F(LevelDumpExport, ARomImageEndingInsideTheRecordGivesZeroBytes) {
+  const std::string shortRom = rom_.substr(0, 600);
+  dir_.write("rom.nes", shortRom);
+  DumpRun run({"rom.nes", "castle", "5"});
+  EXPECT_EQ(0, exportWith(run));
+
+  EXPECT_EQ(std::string(kPrompts) + "success!\n", run.console.transcript());
+  const std::string dump = dir_.read("castle5.ono");
+  EXPECT_EQ(newDumpOf(shortRom, 512), dump);
+  EXPECT_EQ(std::string(363 - 16 - 88, '\0'), dump.substr(16 + 88));
+}
+
+TEST_F(LevelDumpExport, AMissingRomImageEndsTheRunBeforeTheDumpIsTouched) {
+  // No dump is created, and an existing file of the dump's name keeps its bytes.
+  const std::string before(400, '\x55');
+  dir_.write("castle6.ono", before);
+  levels_[6] = 512;
+  for (const std::string number : {"5", "6"}) {
+    DumpRun run({"nosuch.nes", "castle", number});
+    EXPECT_EQ(0, exportWith(run));
+    EXPECT_EQ(
+        "original quorvanestone rom? nosuch.nes\n6 letter level name? castle\n"
+        "level number?? " +
+            number + "\nnosuch.nes does not exist. Try a diffrent file name.\n",
+        run.console.transcript());
+  }
+  EXPECT_FALSE(dir_.exists("castle5.ono"));
+  EXPECT_EQ(before, dir_.read("castle6.ono"));
+  EXPECT_FALSE(dir_.exists("nosuch.nes"));
+}
+
+TEST_F(LevelDumpExport, ARomImageThatCannotBeOpenedIsReportedOnceAndEndsTheRun) {
+  for (const char* rom : {"", "nodir/rom.nes"}) {
+    DumpRun run({rom, "castle", "5"});
+    EXPECT_EQ(0, exportWith(run)) << rom;
+    EXPECT_EQ(1u, run.reports()) << rom << "\n" << run.console.transcript();
+    EXPECT_EQ(std::string::npos, run.console.transcript().find("success!")) << rom;
+    EXPECT_FALSE(dir_.exists("castle5.ono")) << rom;
+  }
+  DumpRun empty({"", "castle", "5"});
+  EXPECT_EQ(0, exportWith(empty));
+  EXPECT_NE(std::string::npos, empty.console.transcript().find("ERROR CODE 52 \n"));
+}
+
+TEST_F(LevelDumpExport, RefusesToCopyAFileOntoItself) {
+  // Under its own name and under a second name of the same file.
+  dir_.write("castle5.ono", rom_);
+  ASSERT_EQ(0, link("castle5.ono", "linked.nes"));
+  for (const char* rom : {"castle5.ono", "linked.nes"}) {
+    DumpRun run({rom, "castle", "5"});
+    EXPECT_EQ(0, exportWith(run)) << rom;
+    const std::string transcript = run.console.transcript();
+    EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 75 \n",
+              transcript.substr(transcript.find("level number?? 5\n") + 17))
+        << rom;
+    EXPECT_EQ(rom_, dir_.read("castle5.ono")) << rom;
+  }
+}
+
+TEST_F(LevelDumpExport, ADumpThatCannotBeWrittenIsReportedWithoutSuccess) {
+  struct {
+    const char* what;
+    const char* levelName;
+    const char* dumpName;
+  } kCases[] = {
+      {"a directory in its name that does not exist", "nodir/castle", "nodir/castle5.ono"},
+      {"a device that is full", "full", "full5.ono"},
+      {"a file that may only be read", "locked", "locked5.ono"},
+  };
+  ASSERT_EQ(0, symlink("/dev/full", "full5.ono"));
+  dir_.write("locked5.ono", "old");
+  ASSERT_EQ(0, chmod("locked5.ono", 0444));
+  for (const auto& c : kCases) {
+    if (std::string(c.levelName) == "locked" && geteuid() == 0) {
+      continue;  // root writes a read-only file all the same
+    }
+    DumpRun run({"rom.nes", c.levelName, "5"});
+    EXPECT_EQ(0, exportWith(run)) << c.what;
+    EXPECT_EQ(1u, run.reports()) << c.what << "\n" << run.console.transcript();
+    EXPECT_EQ(std::string::npos, run.console.transcript().find("success!")) << c.what;
+  }
+  EXPECT_FALSE(dir_.exists("nodir"));
+  EXPECT_EQ("old", dir_.read("locked5.ono"));
+  EXPECT_EQ(rom_, dir_.read("rom.nes"));
+}
+
+TEST_F(LevelDumpExport, AFailedReadEndsTheRunWithoutWritingItsStaleByte) {
+  // A record base beyond 32 bits makes the first read fail.
+  levels_[5] = 3e9F;
+  DumpRun run({"rom.nes", "castle", "5"});
+  EXPECT_EQ(0, exportWith(run));
+
+  EXPECT_EQ(std::string(kPrompts) + "UNEXPECTED ERROR\nERROR CODE 6 \n", run.console.transcript());
+  EXPECT_EQ(std::string(kDumpSignature), dir_.read("castle5.ono"));
+}
+
+TEST_F(LevelDumpExport, CopiesExactly331MapBytesWhateverTheRecordBase) {
+  // From 2^24 on a real cursor plus 1 is the cursor again.
+  for (const Real entry : {16776870.0F, 16777216.0F, 1073741824.0F}) {
+    levels_[5] = entry;
+    DumpRun run({"rom.nes", "castle", "5"});
+    EXPECT_EQ(0, exportWith(run)) << entry;
+    EXPECT_EQ(std::string(kPrompts) + "success!\n", run.console.transcript()) << entry;
+    const std::string dump = dir_.read("castle5.ono");
+    EXPECT_EQ(363u, dump.size()) << entry;
+  }
+  // Positions stay exact where real cursors would stick: the map crosses 2^24.
+  const std::size_t bigEntry = 16777000;
+  const std::string record = syntheticRom(400);
+  {
+    std::ofstream big(dir_.file("big.nes"), std::ios::binary);
+    big.seekp(static_cast<std::streamoff>(bigEntry));
+    big.write(record.data(), static_cast<std::streamsize>(record.size()));
+  }
+  levels_[5] = static_cast<Real>(bigEntry);
+  std::filesystem::remove("castle5.ono");
+  DumpRun run({"big.nes", "castle", "5"});
+  EXPECT_EQ(0, exportWith(run));
+  EXPECT_EQ(newDumpOf(record, 0), dir_.read("castle5.ono"));
+}
+
+}  // namespace
+}  // namespace qv
