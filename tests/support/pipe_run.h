@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::test {
+
+struct PipeRunResult {
+  std::string output;  // every byte written to standard output
+  std::string errors;  // every byte written to standard error
+  int exitStatus;      // the exit code, 128 + n after signal n, -1 when killed for the timeout
+};
+
+// Runs the command (qvedit itself unless told otherwise) in workingDirectory with standard
+// input, output and error on pipes: the input bytes are fed, then the input is closed, so the
+// program meets the end of its input after them. A program still running after timeout is
+// killed and the test fails with what it wrote so far; a hang never blocks the test run.
+PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds{10000},
+                       std::vector<std::string> command = {QVEDIT_BINARY});
+
+}  // namespace qv::test
