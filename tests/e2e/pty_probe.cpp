@@ -25,7 +25,8 @@ namespace {
 int colours() {
   std::cout << "\x1b[31;40mRED\x1b[36;44mCYAN\x1b[91;47mBRIGHT\x1b[5;33;40mBLINK\x1b[0m plain "
                "\xe2\x98\xba\n";
-  std::cout << "\x1b[?25l" << "name? " << std::flush;
+  std::cout << "\x1b[?25l"
+            << "name? " << std::flush;
   std::string name;
   std::getline(std::cin, name);
   std::cout << "hello " << name << "\a\n" << std::flush;

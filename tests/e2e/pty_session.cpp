@@ -366,8 +366,8 @@ bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds ti
     return true;
   }
   if (exitStatus_) {
-    ADD_FAILURE() << "the program ended (status " << *exitStatus_ << ") without showing \""
-                  << text << "\"; screen:\n"
+    ADD_FAILURE() << "the program ended (status " << *exitStatus_ << ") without showing \"" << text
+                  << "\"; screen:\n"
                   << screenDump();
   } else {
     ADD_FAILURE() << "\"" << text << "\" did not appear within " << timeout.count()
@@ -477,9 +477,8 @@ std::string PtySession::screenDump() const {
   }
   dump << "   +" << std::string(kColumns, '-') << "+\n";
   const CursorState at = cursor();
-  dump << "cursor at row " << at.row << ", column " << at.column
-       << (at.visible ? "" : " (hidden)") << "; " << scrollbackSize()
-       << " rows scrolled away; " << raw_.size() << " bytes written\n";
+  dump << "cursor at row " << at.row << ", column " << at.column << (at.visible ? "" : " (hidden)")
+       << "; " << scrollbackSize() << " rows scrolled away; " << raw_.size() << " bytes written\n";
   return dump.str();
 }
 
@@ -499,13 +498,13 @@ struct FlagName {
 };
 
 constexpr FlagName kInputFlags[] = {
-    {IGNBRK, "IGNBRK"}, {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"},   {PARMRK, "PARMRK"},
-    {INPCK, "INPCK"},   {ISTRIP, "ISTRIP"}, {INLCR, "INLCR"},     {IGNCR, "IGNCR"},
-    {ICRNL, "ICRNL"},   {IXON, "IXON"},     {IXANY, "IXANY"},     {IXOFF, "IXOFF"},
+    {IGNBRK, "IGNBRK"},   {BRKINT, "BRKINT"}, {IGNPAR, "IGNPAR"}, {PARMRK, "PARMRK"},
+    {INPCK, "INPCK"},     {ISTRIP, "ISTRIP"}, {INLCR, "INLCR"},   {IGNCR, "IGNCR"},
+    {ICRNL, "ICRNL"},     {IXON, "IXON"},     {IXANY, "IXANY"},   {IXOFF, "IXOFF"},
     {IMAXBEL, "IMAXBEL"}, {IUTF8, "IUTF8"},
 };
 constexpr FlagName kOutputFlags[] = {
-    {OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"},
+    {OPOST, "OPOST"}, {ONLCR, "ONLCR"},   {OCRNL, "OCRNL"},
     {ONOCR, "ONOCR"}, {ONLRET, "ONLRET"}, {OFILL, "OFILL"},
 };
 constexpr FlagName kControlFlags[] = {
@@ -513,8 +512,8 @@ constexpr FlagName kControlFlags[] = {
     {PARODD, "PARODD"}, {HUPCL, "HUPCL"}, {CLOCAL, "CLOCAL"},
 };
 constexpr FlagName kLocalFlags[] = {
-    {ISIG, "ISIG"},       {ICANON, "ICANON"}, {ECHO, "ECHO"},       {ECHOE, "ECHOE"},
-    {ECHOK, "ECHOK"},     {ECHONL, "ECHONL"}, {NOFLSH, "NOFLSH"},   {TOSTOP, "TOSTOP"},
+    {ISIG, "ISIG"},       {ICANON, "ICANON"},   {ECHO, "ECHO"},     {ECHOE, "ECHOE"},
+    {ECHOK, "ECHOK"},     {ECHONL, "ECHONL"},   {NOFLSH, "NOFLSH"}, {TOSTOP, "TOSTOP"},
     {ECHOCTL, "ECHOCTL"}, {ECHOPRT, "ECHOPRT"}, {ECHOKE, "ECHOKE"}, {FLUSHO, "FLUSHO"},
     {PENDIN, "PENDIN"},   {IEXTEN, "IEXTEN"},
 };
@@ -525,9 +524,9 @@ struct ControlName {
 };
 
 constexpr ControlName kControlChars[] = {
-    {VINTR, "VINTR"}, {VQUIT, "VQUIT"}, {VERASE, "VERASE"}, {VKILL, "VKILL"},
-    {VEOF, "VEOF"},   {VTIME, "VTIME"}, {VMIN, "VMIN"},     {VSTART, "VSTART"},
-    {VSTOP, "VSTOP"}, {VSUSP, "VSUSP"}, {VEOL, "VEOL"},     {VREPRINT, "VREPRINT"},
+    {VINTR, "VINTR"},       {VQUIT, "VQUIT"},     {VERASE, "VERASE"}, {VKILL, "VKILL"},
+    {VEOF, "VEOF"},         {VTIME, "VTIME"},     {VMIN, "VMIN"},     {VSTART, "VSTART"},
+    {VSTOP, "VSTOP"},       {VSUSP, "VSUSP"},     {VEOL, "VEOL"},     {VREPRINT, "VREPRINT"},
     {VDISCARD, "VDISCARD"}, {VWERASE, "VWERASE"}, {VLNEXT, "VLNEXT"}, {VEOL2, "VEOL2"},
 };
 

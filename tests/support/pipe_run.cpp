@@ -115,8 +115,8 @@ PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::strin
       timedOut = true;
       break;
     }
-    pollfd watched[3] = {{out.readEnd, POLLIN, 0}, {err.readEnd, POLLIN, 0},
-                         {in.writeEnd, POLLOUT, 0}};
+    pollfd watched[3] = {
+        {out.readEnd, POLLIN, 0}, {err.readEnd, POLLIN, 0}, {in.writeEnd, POLLOUT, 0}};
     if (poll(watched, 3, static_cast<int>(left)) < 0 && errno != EINTR) {
       break;
     }

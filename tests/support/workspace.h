@@ -14,8 +14,8 @@ inline constexpr const char* kObjectTableName = "qvobj2.dat";
 inline constexpr const char* kLevelIndexName = "levels.dat";
 inline constexpr const char* kDefaultRomName = "quorvane.nes";
 
-inline constexpr int kObjectRecords = 61;    // slots 1..61 of the object table
-inline constexpr int kIndexedLevels = 98;    // levels 1..98 of the level index
+inline constexpr int kObjectRecords = 61;        // slots 1..61 of the object table
+inline constexpr int kIndexedLevels = 98;        // levels 1..98 of the level index
 inline constexpr std::size_t kRecordSize = 347;  // record offsets 0..346
 inline constexpr int kMapRows = 11;
 inline constexpr int kMapColumns = 30;
