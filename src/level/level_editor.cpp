@@ -1,10 +1,11 @@
-// Placeholder, replaced by the level editor.
 #include "level/level_editor.h"
-
-#include "run/run_end.h"
 
 namespace qv {
 
-void runLevelEditor(RunContext&, const ObjectTable&) { endRun(); }
+void runLevelEditor(RunContext& run, const ObjectTable& objects) {
+  showLevelHeader(run);
+  askHeaderChanges(run);
+  drawLevelMap(run, objects);
+}
 
 }  // namespace qv

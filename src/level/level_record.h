@@ -1,0 +1,41 @@
+#pragma once
+
+#include "run/failure.h"
+#include "run/run_context.h"
+#include "run/texts.h"
+
+namespace qv {
+
+// The layout of a level record: offsets count from 0, and offset k lies at the 1-based
+// position recordBase + k of the level file. Nothing in a record is validated.
+inline constexpr int kTimeLimitLow = 0;
+inline constexpr int kTimeLimitHigh = 1;
+inline constexpr int kCrystalRequirement = 2;
+inline constexpr int kStartX = 3;
+inline constexpr int kStartY = 4;
+// Drawn as a cell of its own ahead of the map, otherwise not interpreted.
+inline constexpr int kMapLead = 15;
+// The map: 11 rows of 30 cells, row after row; each byte is an object table slot.
+inline constexpr int kMapFirst = 16;
+inline constexpr int kMapColumns = 30;
+inline constexpr int kMapRows = 11;
+inline constexpr int kMapLast = kMapFirst + kMapColumns * kMapRows - 1;
+
+// The level editor keeps the level file open on this channel from the header view to the
+// end of the run.
+inline constexpr int kLevelChannel = 1;
+
+// The file position of a record offset, worked out exactly: recordBase as stored plus the
+// offset, in double, rounded only by the file services.
+double positionOf(const RunState& state, int recordOffset);
+
+// Reads the byte at a record offset of the level file into the one-byte buffer. A failing
+// read is reported and leaves the buffer as it was; returns whether the read completed.
+bool readRecordByte(RunContext& run, int recordOffset, Text& buffer);
+// Writes the bytes at a record offset of the level file; the failure, if any, is returned.
+[[nodiscard]] Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes);
+
+// The code of the buffer's byte as a real; 5 for an empty buffer.
+Outcome<Real> byteValue(const Text& buffer);
+
+}  // namespace qv

@@ -1,0 +1,145 @@
+#include <optional>
+
+#include "level/level_editor.h"
+#include "level/level_record.h"
+
+namespace qv {
+namespace {
+
+// The one-byte text of a number rounded to a whole number (ties to even): 6 beyond the
+// 16-bit whole numbers, 5 outside 0..255.
+Outcome<Text> oneByteText(double value) {
+  const Outcome<int> whole = toWhole16(value);
+  if (!whole.ok()) {
+    return Outcome<Text>::failed(whole.failure);
+  }
+  return charOfCode(whole.value);
+}
+
+// The time limit held by its two bytes: high byte times 256 plus low byte, 0..65535.
+Outcome<Real> timeOfBytes(const Text& highText, const Text& lowText) {
+  const Outcome<Real> high = byteValue(highText);
+  if (!high.ok()) {
+    return high;
+  }
+  const Outcome<Real> low = byteValue(lowText);
+  if (!low.ok()) {
+    return low;
+  }
+  return {static_cast<Real>(static_cast<double>(high.value) * 256 + low.value)};
+}
+
+// Whether the typed number is exactly the whole number that was read back. The comparison is
+// exact: a typed fraction was rounded when it was stored, so it never agrees.
+Outcome<bool> storedAsTyped(Real typed, Outcome<Real> stored) {
+  if (!stored.ok()) {
+    return Outcome<bool>::failed(stored.failure);
+  }
+  return {typed == stored.value};
+}
+
+void announceSuccess(RunContext& run) {
+  run.trap(run.console.setColours(kCyan, std::nullopt));
+  run.console.printText("success!", true);
+  run.trap(run.console.playTone(500, 2));
+  run.trap(run.console.playTone(700, 2));
+}
+
+// "failed - inserted" directly followed by the value the field now holds in the file.
+void printFailedInserted(RunContext& run, Outcome<Real> stored) {
+  run.console.printText("failed - inserted", false);
+  if (run.trap(stored.failure)) {
+    run.console.printNumber(stored.value, true);
+  }
+}
+
+void announceFailure(RunContext& run, Outcome<Real> stored) {
+  run.trap(run.console.setColours(kRed, std::nullopt));
+  printFailedInserted(run, stored);
+  run.trap(run.console.playTone(300, 2));
+  run.trap(run.console.playTone(200, 2));
+}
+
+// Every editor leaves colour 7 and one empty line behind it for the next question.
+void closeEditor(RunContext& run) {
+  run.trap(run.console.setColours(kLightGrey, std::nullopt));
+  run.console.printText("", true);
+}
+
+}  // namespace
+
+void askHeaderChanges(RunContext& run) {
+  Text answer;
+
+  answer = run.console.askText("change time");
+  if (sameText(answer, "y")) {
+    editTimeLimit(run);
+  }
+  answer = run.console.askText("change crystal requirement");
+  if (sameText(answer, "y")) {
+    editHeaderByte(run, "new requirement", kCrystalRequirement);
+  }
+  answer = run.console.askText("change x start pos");
+  if (sameText(answer, "y")) {
+    editHeaderByte(run, "new x start", kStartX);
+  }
+  answer = run.console.askText("change y start pos");
+  if (sameText(answer, "y")) {
+    editHeaderByte(run, "new y start", kStartY);
+  }
+}
+
+// A value is stored only when both its bytes fit; it is a success only when both bytes were
+// read back and agree with the typed number exactly.
+void editTimeLimit(RunContext& run) {
+  Real newTime = 0;
+  Real highPart = 0;
+  Real lowPart = 0;
+  Text highText;
+  Text lowText;
+  Real checkValue = 0;
+
+  newTime = run.console.askNumber("time");
+  highPart = static_cast<Real>(floorOf(static_cast<double>(newTime) / 256));
+  lowPart = static_cast<Real>(static_cast<double>(newTime) - static_cast<double>(highPart) * 256);
+  // A value outside the field is reported once, at the first part that does not fit, and
+  // then nothing of it is written: the time limit is never left half-written.
+  bool fits = run.trap.assign(highText, oneByteText(highPart));
+  fits = fits && run.trap.assign(lowText, oneByteText(lowPart));
+  if (fits) {
+    run.trap(writeRecordBytes(run, kTimeLimitLow, lowText));
+    run.trap(writeRecordBytes(run, kTimeLimitHigh, highText));
+  }
+  const bool lowReadBack = readRecordByte(run, kTimeLimitLow, lowText);
+  const bool highReadBack = readRecordByte(run, kTimeLimitHigh, highText);
+  run.trap.assign(checkValue, timeOfBytes(highText, lowText));
+  if (fits && lowReadBack && highReadBack && newTime == checkValue) {
+    announceSuccess(run);
+  } else {
+    announceFailure(run, Outcome<Real>{checkValue});
+  }
+  closeEditor(run);
+}
+
+// The same for one byte of the header at the record offset given.
+void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
+  Real newValue = 0;
+  Text valueText;
+
+  newValue = run.console.askNumber(prompt);
+  // A value outside the byte is reported and not written. The text is this edit's own, so a
+  // byte typed at an earlier question can never land in this field.
+  const bool fits = run.trap.assign(valueText, oneByteText(newValue));
+  if (fits) {
+    run.trap(writeRecordBytes(run, recordOffset, valueText));
+  }
+  const bool readBack = readRecordByte(run, recordOffset, valueText);
+  if (fits && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
+    announceSuccess(run);
+  } else {
+    announceFailure(run, byteValue(valueText));
+  }
+  closeEditor(run);
+}
+
+}  // namespace qv
