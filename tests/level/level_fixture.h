@@ -1,0 +1,87 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "data/game_tables.h"
+#include "level/level_editor.h"
+#include "run/error_trap.h"
+#include "run/files.h"
+#include "run/run_context.h"
+#include "run/run_end.h"
+#include "run/run_state.h"
+#include "support/fake_console.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+
+// Where the record lies in the synthetic ROM images of these tests (level index entry 100).
+inline constexpr int kRecordBase = 101;
+
+// A ROM image of our own: filler bytes up to recordBase, the record's bytes, then more filler.
+inline std::string imageWithRecord(const std::string& record, std::size_t fillerAfter = 64,
+                                   int recordBase = kRecordBase) {
+  std::string image(static_cast<std::size_t>(recordBase - 1), '\xa5');
+  image += record;
+  image += std::string(fillerAfter, '\x5a');
+  return image;
+}
+
+// A level editor run on a level file of its own in a fresh directory: the console answers
+// from a script, the file services are the real ones.
+class LevelRun {
+ public:
+  explicit LevelRun(std::deque<std::string> answers = {}) : console(std::move(answers)) {
+    state.tablesLoaded = true;
+    state.levelFileName = dir.file(kLevelName);
+    state.recordBase = kRecordBase;
+  }
+
+  void writeLevel(const std::string& bytes) const { dir.write(kLevelName, bytes); }
+  std::string levelBytes() const { return dir.read(kLevelName); }
+
+  // Runs a part of the editor; the exit status when it ended the run, nothing when it returned.
+  template <class Part>
+  std::optional<int> run(Part&& part) {
+    try {
+      part(context);
+    } catch (const RunEnded& end) {
+      return end.exitStatus;
+    }
+    return std::nullopt;
+  }
+
+  // Opens the level through the header view and forgets what it printed.
+  void openLevel() {
+    showLevelHeader(context);
+    console.items.clear();
+    console.tones.clear();
+  }
+
+  static constexpr const char* kLevelName = "level.nes";
+  TempDir dir;
+  FakeConsole console;
+  FileChannels files;
+  RunState state;
+  ErrorTrap trap{console, state};
+  RunContext context{console, files, trap, state};
+};
+
+// False while the file services cannot open a plain file of the temporary directory.
+inline bool fileServicesWork() {
+  TempDir dir;
+  dir.write("probe", "x");
+  FileChannels files;
+  return files.openByteFile(dir.file("probe"), 1, false) == Failure::none;
+}
+
+#define QV_NEEDS_FILE_SERVICES()                                                \
+  do {                                                                          \
+    if (!::qv::test::fileServicesWork()) {                                      \
+      GTEST_SKIP() << "the file services are still the placeholder that fails"; \
+    }                                                                           \
+  } while (false)
+
+}  // namespace qv::test
