@@ -52,6 +52,15 @@ class FileChannels {
 
  private:
   struct Channel;
+  enum class Use { items, bytes };
+
+  // The channel open under the number, or null for a closed channel or a bad number.
+  Channel* channelAt(int channel) const;
+  // The channel open under the number for that use; 52 closed or bad number, 54 other use.
+  Outcome<Channel*> channelFor(int channel, Use use) const;
+  Failure openingProblem(const Text& name, int channel) const;
+  Failure install(int channel, Use use, int descriptor);
+
   std::array<std::unique_ptr<Channel>, 256> channels_;
 };
 
