@@ -1,0 +1,415 @@
+// Writes the demo workspace: a ROM image of its own bytes with a dozen levels, and the two data
+// files qvedit reads, "qvobj2.dat" (the objects) and "levels.dat" (where each level lies).
+//
+//   qvedit_make_demo DIR    creates DIR if need be and (over)writes the three files in it
+//
+// Everything here is made up for the demo: the objects, their looks and the levels.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Bytes = std::string;
+
+struct DemoObject {
+  char mapChar;  // how the level drawings below write this object
+  std::string_view name;
+  int foreground;
+  int background;
+  std::string_view glyph;  // two bytes, shown through the console's PC character set
+};
+
+// Object k of this list is map byte value k + 1; value 0 is never loaded and draws as two
+// blanks on black, which the drawings use for the void outside the rooms (' ').
+constexpr std::array<DemoObject, 61> kObjects{{
+    {'.', "floor", 8, 0, "\xFA "},
+    {'#', "wall", 7, 0, "\xDB\xDB"},
+    {'X', "rock", 8, 0, "\xDB\xDB"},
+    {'B', "brick wall", 12, 4, "\xB2\xB2"},
+    {'S', "stone block", 8, 7, "\xB1\xB1"},
+    {':', "rubble", 6, 0, "\xB0\xB0"},
+    {'s', "sand", 14, 6, "\xB0\xB0"},
+    {'~', "water", 9, 1, "\xF7\xF7"},
+    {'W', "deep water", 1, 0, "\xB2\xB2"},
+    {',', "grass", 10, 2, ",,"},
+    {'T', "tree", 2, 0, "\x06\x06"},
+    {'f', "flower bed", 13, 2, "\x05\x05"},
+    {'*', "crystal", 11, 0, "\x04 "},
+    {'r', "red crystal", 12, 0, "\x04 "},
+    {'g', "green crystal", 10, 0, "\x04 "},
+    {'C', "crystal cluster", 15, 3, "\x04\x04"},
+    {'@', "player", 14, 0, "\x01 "},
+    {'E', "exit", 15, 2, "\xAE\xAF"},
+    {'1', "red door", 0, 4, "\xB3\xB3"},
+    {'2', "blue door", 0, 1, "\xB3\xB3"},
+    {'3', "green door", 0, 2, "\xB3\xB3"},
+    {'4', "yellow door", 0, 6, "\xB3\xB3"},
+    {'5', "red key", 12, 0, "o\xC4"},
+    {'6', "blue key", 9, 0, "o\xC4"},
+    {'7', "green key", 10, 0, "o\xC4"},
+    {'8', "yellow key", 14, 0, "o\xC4"},
+    {'-', "rail, across", 3, 0, "\xC4\xC4"},
+    {'|', "rail, down", 3, 0, "\xB3 "},
+    {'[', "rail, top left", 3, 0, "\xDA\xC4"},
+    {']', "rail, top right", 3, 0, "\xBF "},
+    {'{', "rail, bottom left", 3, 0, "\xC0\xC4"},
+    {'}', "rail, bottom right", 3, 0, "\xD9 "},
+    {'+', "rail, crossing", 3, 0, "\xC5\xC4"},
+    {'=', "force field, across", 5, 0, "\xCD\xCD"},
+    {'I', "force field, down", 5, 0, "\xBA "},
+    {'q', "force field, top left", 5, 0, "\xC9\xCD"},
+    {'p', "force field, top right", 5, 0, "\xBB "},
+    {'d', "force field, bottom left", 5, 0, "\xC8\xCD"},
+    {'b', "force field, bottom right", 5, 0, "\xBC "},
+    {'L', "lava", 4, 6, "\xB1\xB1"},
+    {'F', "fire", 14, 4, "\x1E\x1E"},
+    {'^', "spikes", 15, 0, "\x1E\x1E"},
+    {'M', "monster", 13, 0, "\x02 "},
+    {'v', "bat", 5, 0, "\xE8 "},
+    {'o', "bomb", 8, 0, "\x0F "},
+    {'>', "conveyor, right", 11, 0, "\x10\x10"},
+    {'<', "conveyor, left", 11, 0, "\x11\x11"},
+    {'A', "conveyor, up", 11, 0, "\x18\x18"},
+    {'V', "conveyor, down", 11, 0, "\x19\x19"},
+    {'O', "teleporter", 13, 5, "\xE9\xE9"},
+    {'/', "switch", 14, 0, "\xA9\xAA"},
+    {'H', "bridge", 6, 1, "\xCD\xCD"},
+    {'i', "ice", 15, 3, "\xB0\xB0"},
+    {'m', "mud", 6, 0, "\xB1\xB1"},
+    {'P', "pillar", 15, 0, "\xDE\xDD"},
+    {'t', "torch", 14, 0, "\xAD "},
+    {'c', "chest", 14, 6, "\xF0\xF0"},
+    {'h', "heart", 12, 0, "\x03 "},
+    {'z', "hourglass", 14, 1, "\xE8\xE8"},
+    {'K', "wall, breakable", 7, 0, "\xDB\xDB"},
+    {'x', "signpost", 15, 6, "\xD2 "},
+}};
+
+constexpr int kMapRows = 11;
+constexpr int kMapColumns = 30;
+constexpr std::size_t kRecordLength = 347;
+
+struct DemoLevel {
+  int timeLimit;
+  int crystalRequirement;
+  char signChar;  // the cell drawn alone before the map: the level's crystal
+  std::array<std::string_view, kMapRows> rows;
+};
+
+constexpr std::array<DemoLevel, 12> kLevels{{
+    {300,
+     5,
+     '*',
+     {"##############################", "#,,,,,TT,,,,,#.......*.......#",
+      "#,@,,,,,,,,,,#..[------]..*..#", "#,,,,*,,~~~,,1..|......|.....#",
+      "#,,,,,,~~~~~,#..{------}.....#", "#,5,,,,,~~~,,#######2#########",
+      "#####.#####..#...............#", "#.....#...#..#..*....P....*..#",
+      "#..*..#.6.#..#...............#", "#.....#......#t.....*......E.#",
+      "##############################"}},
+    {450,
+     8,
+     '*',
+     {"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", "X@...:::....XXX.....*.....XXXX",
+      "X.XX.:*:.XX.....XX.XXXXX..X.EX", "X.XX.:::.XX..*..XX.X.*.X..X..X",
+      "X....XXXXXX.XXXXXX.X...X.....X", "XX*..X....*.X......XX3XX..r..X",
+      "XXXX.X.XXXXXX.XXXX........XXXX", "X....X.X*.....X..X.XXXXXXXXXXX",
+      "X.XXXX.XXXXXX.X7.X.....^^^...X", "X...........*.X..X..*..^^^.*.X",
+      "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"}},
+    {240,
+     3,
+     '*',
+     {"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "W~~~~~~~~~~~~~~~~~~~~~~~~~~~~W",
+      "W~sssss~~~~~~~~~~~~~~~sssss~~W", "W~s@..sHHHHHHHHHHHHHHHs.*.s~~W",
+      "W~s.*.s~~~~~~~~~~~~~~~s...s~~W", "W~sssss~~~~~~~,,,~~~~~ss.ss~~W",
+      "W~~~~~~~~~~~~,,*,,~~~~~~H~~~~W", "W~~~*~~~~~~~~~,,,~~~~~~sHs~~~W",
+      "W~~HHHHHHHHHHHHHHHHHHHHHHHs~~W", "W~~~~~~~~~~~~~~~~~~~~~~sEss~~W",
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"}},
+    {600,
+     6,
+     'g',
+     {"BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", "B@.......B.......K......g...EB",
+      "B.BBBBBB.B.BBBBB.B.BBBBBBBBB.B", "B.B..g.B.B.B...B.B.B......BB.B",
+      "B.B....B...B.g.B...B.BBBB..B.B", "B.BBB8BBBBBB...BBBBB.B.gB..B.B",
+      "B......B.....o.....B.B..4..B.B", "BBBBBB.B.BBBBBBBBB.B.BBBB..B.B",
+      "B....B.B.B.g.....B.B.......B.B", "B..g.....B.......K...BBBBBBB.B",
+      "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"}},
+    {180,
+     6,
+     '*',
+     {"SSSSSSSSSSSSSSSSSSSSSSSSSSSSSS", "S@....LLLLLL........LLLLLL..*S",
+      "S.....LLFLLL..*.....LLLFLL...S", "S..*..LLLLLL........LLLLLL...S",
+      "S.........mmmmmmmmmm.........S", "S.^^^^....m...*....m....^^^^.S",
+      "S.........mmmmmmmmmm.........S", "S..*..LLLLLL........LLLLLL...S",
+      "S.....LLLFLL...h....LLFLLL.*.S", "S.....LLLLLL........LLLLLL..ES",
+      "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSS"}},
+    {360,
+     5,
+     '*',
+     {"##############################", "#@.>>>>>>>>>>>>>>>>>>>>>>>V..#",
+      "#..A..................*...V..#", "#..A.<<<<<<<<<<<<<<<<<<<..V..#",
+      "#..A.V................A...V..#", "#.*A.V..*.....O.......A.*.V..#",
+      "#..A.V................A...V..#", "#..A.>>>>>>>>>>>>>>>>>A...V..#",
+      "#..A.................*....V..#", "#..A<<<<<<<<<<<<<<<<<<<<<<<.E#",
+      "##############################"}},
+    {500,
+     6,
+     '*',
+     {"q============================p", "I@iiiiiiiiiiiiiiiiiiiiiiiiiiiI",
+      "Ii==========p.q===========iiiI", "IiIiiiii*iiiI.Iiii*iiiiiiIiiiI",
+      "IiIiiPiiiiiiI.IiiiiiiPiiiIiiiI", "IiIiiiiiiiiid=biiiiiiiiiiIi*iI",
+      "IiIiiii*iiiiiiiiiiiii*iiiIiiiI", "Iid=====================biiiiI",
+      "Iiiiiiiiiiiiiiiiiiiiiiiiiii.EI", "Iiiii*iiiiiiiiiiiiiiiiii*iiiiI",
+      "d============================b"}},
+    {420,
+     5,
+     'r',
+     {"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX", "X@.....X.....M......X....r...X",
+      "X......X............X........X", "X..r...X...XXXXXX...X...M....X",
+      "X......1...X.cc.X...XXXX3XXXXX", "XXXX.XXX...X.r..X............X",
+      "X..........XXXXXX....v.......X", "X..M....5..........XXXXXXXX..X",
+      "X.......XXXXXXX.7..X..r...X..X", "X....r..X.....X....X......X.EX",
+      "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"}},
+    {720,
+     5,
+     '*',
+     {"TTTTTTTTTTTTTTTTTTTTTTTTTTTTTT", "T@,,,,T,,,,,,,,T,,,,,,,,,,,,fT",
+      "T,TTT,T,TTTTTT,T,TTTTTTTTTT,,T", "T,T*,,T,,,,,,T,T,T,,,,,,,*T,,T",
+      "T,T,TTTTTTTT,T,,,T,TTTTTT,T,,T", "T,T,,,,,,,,T,TTTTT,T,,fT,,T,,T",
+      "T,TTTTTTTT,T,,,,,,,T,*,T,TT,,T", "T,,,,,,,,T,TTTTTTTTT,TTT,T,,,T",
+      "TTTTTT,T,T,,,,,,,,*,,,,,,T,,,T", "T*ff,,,T,,,,TTTTTTTTTTTTTT,,ET",
+      "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTT"}},
+    {390,
+     7,
+     '*',
+     {"##############################", "#@...#..O.#......#.O..#..*...#",
+      "#....#....#..*...#....#......#", "#.O..#....#......#....#...O..#",
+      "##.###########/###########.###", "#....*....#..C...#.....*.....#",
+      "##.###########z###########.###", "#.O..#....#......#....#...O..#",
+      "#....#..*.#......#..*.#......#", "#....#...O#.....E#O...#.*....#",
+      "##############################"}},
+    {270,
+     6,
+     'g',
+     {"BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB", "B@..o...o...o...o...o...o...gB",
+      "B.o...o...o...o...o...o...o..B", "B...g...o...o...o...g...o...oB",
+      "Bo...o...o...o...o...o...o...B", "B..o...o...g...o...o...o...o.B",
+      "B....o...o...o...o...o...o...B", "B.o...g...o...o...o...o...g..B",
+      "B...o...o...o...o...o...o....B", "Bo....o...o...g...o...o...o.EB",
+      "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"}},
+    {1500,
+     8,
+     'C',
+     {"##############################", "#@.5t......KKKKKK......t.....#",
+      "#..........K*CC*K............#", "#...PP.....K*CC*K.....PP.....#",
+      "#..........KKKKKK............#", "##1#####2######3#####4####K###",
+      "#.6..#..7...#..8..#.....#....#", "#....#......#.....#.....#..h.#",
+      "#.c..#..c...#..c..#..c..#..z.#", "#....#......#.....#.....#..E.#",
+      "##############################"}},
+}};
+
+constexpr std::size_t kHeaderLength = 16;
+constexpr std::size_t kProgramLength = 4 * 16384;
+constexpr std::size_t kFirstRecordOffset = 0x6010;
+constexpr std::size_t kRecordSpacing = 0x180;
+constexpr int kLevelIndexLength = 98;
+
+// The map byte of a drawing character: the object's slot, or -1 for a character of no object.
+int objectOf(char mapChar) {
+  if (mapChar == ' ') {
+    return 0;
+  }
+  for (std::size_t k = 0; k < kObjects.size(); ++k) {
+    if (kObjects[k].mapChar == mapChar) {
+      return static_cast<int>(k) + 1;
+    }
+  }
+  return -1;
+}
+
+bool isCrystal(char mapChar) {
+  return mapChar == '*' || mapChar == 'r' || mapChar == 'g' || mapChar == 'C';
+}
+
+// A text item that would lose blanks, end early or split without quotes gets them; a quoted
+// item ends at the next double quote, so no item may hold one.
+bool writeTextItem(Bytes& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '"' || c == '\x1A' || c == '\r' || c == '\n' || c == '\0') {
+      return false;
+    }
+  }
+  const bool needsQuotes = text.empty() || text.find(',') != std::string_view::npos ||
+                           text.front() == ' ' || text.front() == '\t' || text.back() == ' ';
+  if (needsQuotes) {
+    out += '"';
+  }
+  out += text;
+  if (needsQuotes) {
+    out += '"';
+  }
+  return true;
+}
+
+struct Workspace {
+  Bytes romImage;
+  Bytes objectFile;
+  Bytes levelIndexFile;
+};
+
+// Our own filler bytes for the parts of the image that hold no level.
+class Filler {
+ public:
+  std::uint8_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return static_cast<std::uint8_t>(state_ >> 24);
+  }
+
+ private:
+  std::uint32_t state_ = 0x51564544;
+};
+
+// Checks one level drawing and puts its record into the image; false with a reason on a fault.
+bool placeLevel(const DemoLevel& level, int levelNumber, std::size_t offset, Bytes& image,
+                std::string& fault) {
+  const std::string where = "level " + std::to_string(levelNumber);
+  int startX = -1;
+  int startY = -1;
+  int crystals = 0;
+  Bytes map;
+  for (int y = 0; y < kMapRows; ++y) {
+    const std::string_view row = level.rows[static_cast<std::size_t>(y)];
+    if (row.size() != static_cast<std::size_t>(kMapColumns)) {
+      fault = where + ", row " + std::to_string(y) + ": not 30 cells wide";
+      return false;
+    }
+    for (int x = 0; x < kMapColumns; ++x) {
+      const char cell = row[static_cast<std::size_t>(x)];
+      const int object = objectOf(cell);
+      if (object < 0) {
+        fault = where + ": no object drawn as '" + std::string(1, cell) + "'";
+        return false;
+      }
+      if (cell == '@') {
+        if (startX >= 0) {
+          fault = where + ": more than one start position";
+          return false;
+        }
+        startX = x;
+        startY = y;
+      }
+      crystals += isCrystal(cell) ? 1 : 0;
+      map += static_cast<char>(object);
+    }
+  }
+  if (startX < 0) {
+    fault = where + ": no start position";
+    return false;
+  }
+  if (level.crystalRequirement > crystals || level.timeLimit < 0 || level.timeLimit > 65535) {
+    fault = where + ": more crystals required than there are, or a bad time limit";
+    return false;
+  }
+  Bytes record(kRecordLength, '\0');
+  record[0] = static_cast<char>(level.timeLimit % 256);
+  record[1] = static_cast<char>(level.timeLimit / 256);
+  record[2] = static_cast<char>(level.crystalRequirement);
+  record[3] = static_cast<char>(startX);
+  record[4] = static_cast<char>(startY);
+  record[5] = static_cast<char>(levelNumber);
+  record[6] = static_cast<char>(kMapColumns);
+  record[7] = static_cast<char>(kMapRows);
+  record[15] = static_cast<char>(objectOf(level.signChar));
+  record.replace(16, map.size(), map);
+  record[346] = '\xFF';
+  image.replace(offset, record.size(), record);
+  return true;
+}
+
+bool buildWorkspace(Workspace& workspace, std::string& fault) {
+  Bytes& image = workspace.romImage;
+  image = Bytes("NES\x1A", 4);
+  image += static_cast<char>(kProgramLength / 16384);
+  image.resize(kHeaderLength, '\0');
+  Filler filler;
+  for (std::size_t k = 0; k < kProgramLength; ++k) {
+    image += static_cast<char>(filler.next());
+  }
+
+  std::array<std::size_t, kLevelIndexLength> offsets{};
+  for (std::size_t k = 0; k < kLevels.size(); ++k) {
+    const int levelNumber = static_cast<int>(k) + 1;
+    // Spread the records over the image out of order, as nothing says they come sorted.
+    const std::size_t slot = (k + 1) * 5 % 13;
+    offsets[k] = kFirstRecordOffset + slot * kRecordSpacing;
+    if (!placeLevel(kLevels[k], levelNumber, offsets[k], image, fault)) {
+      return false;
+    }
+  }
+
+  for (const DemoObject& object : kObjects) {
+    Bytes& out = workspace.objectFile;
+    if (object.glyph.size() != 2 || !writeTextItem(out, object.name)) {
+      fault = "object " + std::string(object.name) + ": bad name or glyph";
+      return false;
+    }
+    out += ',' + std::to_string(object.foreground) + ',' + std::to_string(object.background) + ',';
+    if (!writeTextItem(out, object.glyph)) {
+      fault = "object " + std::string(object.name) + ": glyph cannot be written as an item";
+      return false;
+    }
+    out += "\r\n";
+  }
+  for (std::size_t offset : offsets) {
+    workspace.levelIndexFile += std::to_string(offset) + "\r\n";
+  }
+  return true;
+}
+
+bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: qvedit_make_demo DIRECTORY\n", stderr);
+    return 2;
+  }
+  Workspace workspace;
+  std::string fault;
+  if (!buildWorkspace(workspace, fault)) {
+    std::fprintf(stderr, "qvedit_make_demo: %s\n", fault.c_str());
+    return 1;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "qvedit_make_demo: %s: %s\n", dir.c_str(), error.message().c_str());
+    return 1;
+  }
+  const std::array<std::pair<const char*, const Bytes*>, 3> files{{
+      {"quorvane.nes", &workspace.romImage},
+      {"qvobj2.dat", &workspace.objectFile},
+      {"levels.dat", &workspace.levelIndexFile},
+  }};
+  for (const auto& [name, bytes] : files) {
+    if (!writeFile(dir / name, *bytes)) {
+      std::fprintf(stderr, "qvedit_make_demo: cannot write %s\n", (dir / name).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
