@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/fake_console.h"
@@ -125,6 +126,52 @@ TEST_F(RunFlow, AsksOnlyForTheLevelNumberAgainUntilTheLevelIsLocated) {
       "UNEXPECTED ERROR\nERROR CODE 6 \n" +
       notFound + "level number?? 2.5\n" + notFound + "level number?? 3.4\n";
   EXPECT_NE(std::string::npos, transcript.find(expected)) << transcript;
+}
+
+TEST_F(RunFlow, EmptyRomNameMeansTheDefaultImage) {
+  EXPECT_EQ(0, run({"r", "", "3.4"}));
+  EXPECT_NE(std::string::npos,
+            console_.transcript().find(
+                "level number?? 3.4\nquorvane.nes does not exist. Try a diffrent file name.\n"));
+}
+
+TEST_F(RunFlow, LocatedLevelIsOpenedAtItsOffsetPlusOne) {
+  std::string rom(2048, '\x11');
+  rom.replace(528, 5, "\x2c\x01\x07\x03\x09");
+  dir_.write("game.nes", rom);
+  EXPECT_EQ(0, run({"r", "game.nes", "7", "n", "n", "n", "n"}));
+  EXPECT_NE(std::string::npos,
+            console_.transcript().find(" time limit 300 \ncrystal req 7 \nstart x pos 3 \n"
+                                       "start y pos 9 \n"))
+      << console_.transcript();
+  EXPECT_EQ(rom, dir_.read("game.nes"));
+}
+
+TEST_F(RunFlow, OpenedDumpRestartsIntoTheEditorWithoutTheMenuOrTheDataFiles) {
+  std::string dump = "ZUNK LEVEL DUMP!\x2c\x01\x07\x03\x09";
+  dump.resize(363, '\0');
+  dir_.write("castle5.ono", dump);
+  // The data files go while the dump's name is asked: the restart must not read them again.
+  struct RemovingConsole : FakeConsole {
+    using FakeConsole::FakeConsole;
+    Text askText(const Text& prompt) override {
+      if (prompt == "indivdual level name") {
+        std::filesystem::remove("qvobj2.dat");
+        std::filesystem::remove("levels.dat");
+      }
+      return FakeConsole::askText(prompt);
+    }
+  };
+  RemovingConsole console({"o", "castle5.ono", "n", "n", "n", "n"});
+  FileChannels files;
+  EXPECT_EQ(0, runQvedit(console, files));
+  const std::string transcript = console.transcript();
+  const std::size_t second = transcript.find(kBannerText, 1);
+  ASSERT_NE(std::string::npos, second) << transcript;
+  EXPECT_EQ(std::string::npos, transcript.find("file mode?", second));
+  EXPECT_NE(std::string::npos,
+            transcript.find("indivdual level name? castle5.ono\nsucess\n<clear>"));
+  EXPECT_NE(std::string::npos, transcript.find(" time limit 300 \ncrystal req 7 \n", second));
 }
 
 }  // namespace
