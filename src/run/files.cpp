@@ -1,8 +1,10 @@
 #include "run/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -92,6 +94,17 @@ class ItemSource {
     return static_cast<unsigned char>(chunk_[next_]);
   }
   void take() { ++next_; }
+  // Takes every byte up to the first of the stop bytes, or to the end, onto the item.
+  void takeRunOnto(Text& item, std::string_view stops) {
+    while (peek() != kEnd) {
+      const std::size_t stop = std::min(chunk_.find_first_of(stops, next_), chunk_.size());
+      item.append(chunk_, next_, stop - next_);
+      next_ = stop;
+      if (stop < chunk_.size()) {
+        return;
+      }
+    }
+  }
   int readError() const { return readError_; }
 
  private:
@@ -151,10 +164,7 @@ void takeSeparator(ItemSource& source) {
 Text quotedText(ItemSource& source) {
   source.take();
   Text item;
-  for (int c = source.peek(); c != ItemSource::kEnd && c != '"'; c = source.peek()) {
-    item.push_back(static_cast<char>(c));
-    source.take();
-  }
+  source.takeRunOnto(item, "\"");
   if (source.peek() == '"') {
     source.take();
     takeSeparator(source);
@@ -164,48 +174,36 @@ Text quotedText(ItemSource& source) {
 
 Text unquotedText(ItemSource& source) {
   Text item;
-  for (int c = source.peek(); c != ItemSource::kEnd; c = source.peek()) {
-    if (c == ',') {
-      source.take();
-      break;
-    }
-    if (c == '\r') {
-      takeLineEnd(source);
-      break;
-    }
+  for (source.takeRunOnto(item, ",\r\n"); source.peek() == '\n';
+       source.takeRunOnto(item, ",\r\n")) {
     // A line feed without a carriage return ends no item and is dropped.
-    if (c != '\n') {
-      item.push_back(static_cast<char>(c));
-    }
     source.take();
+  }
+  if (source.peek() == ',') {
+    source.take();
+  } else if (source.peek() == '\r') {
+    takeLineEnd(source);
   }
   const std::size_t first = item.find_first_not_of(" \t");
   if (first == Text::npos) {
     return {};
   }
-  const std::size_t last = item.find_last_not_of(' ');
-  return item.substr(first, last - first + 1);
+  item.erase(item.find_last_not_of(' ') + 1);
+  item.erase(0, first);
+  return item;
 }
 
 // The text of a number item; a line feed stays in it as a blank inside the number.
 Text numberText(ItemSource& source) {
   Text item;
-  for (int c = source.peek(); c != ItemSource::kEnd; c = source.peek()) {
-    if (c == ',') {
-      source.take();
-      break;
-    }
-    if (c == '\r') {
-      takeLineEnd(source);
-      break;
-    }
-    if (c == ' ') {
-      source.take();
-      takeSeparator(source);
-      break;
-    }
-    item.push_back(static_cast<char>(c));
+  source.takeRunOnto(item, ", \r");
+  if (source.peek() == ',') {
     source.take();
+  } else if (source.peek() == '\r') {
+    takeLineEnd(source);
+  } else if (source.peek() == ' ') {
+    source.take();
+    takeSeparator(source);
   }
   return item;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -473,6 +474,34 @@ TEST(FileChannels, TooManyOpenFilesIsCode67) {
     GTEST_SKIP() << "no child process could be started";
   }
   EXPECT_EQ("", *problems);
+}
+
+TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
+  // A running program cannot be opened for writing.
+  const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
+  FileChannels files;
+  EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+  // A lease makes an open wait for the holder to give the file up; it is refused at once.
+  TempDir dir;
+  dir.write("leased.nes", "L");
+  const std::optional<std::string> problems = inChildProcess(
+      [&dir] {
+        signal(SIGIO, SIG_IGN);
+        const int holder = open(dir.file("leased.nes").c_str(), O_RDONLY);
+        if (holder < 0 || fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
+          return std::string("skip");
+        }
+        FileChannels channels;
+        return mismatch("open under a lease", Failure::permissionDenied,
+                        channels.openByteFile(dir.file("leased.nes"), 1, false));
+      },
+      false);
+  ASSERT_TRUE(problems.has_value());
+  if (*problems == "skip") {
+    GTEST_SKIP() << "this file system grants no leases";
+  }
+  EXPECT_EQ("", *problems);
+  EXPECT_EQ("L", dir.read("leased.nes"));
 }
 
 }  // namespace
