@@ -362,16 +362,20 @@ bool PtySession::pump(Clock::time_point deadline, Done done) {
 }
 
 bool PtySession::waitForText(std::string_view text, std::chrono::milliseconds timeout) {
-  if (pump(Clock::now() + timeout, [&] { return screenContains(text); })) {
+  return waitUntil([&] { return screenContains(text); }, "\"" + std::string(text) + "\"", timeout);
+}
+
+bool PtySession::waitUntil(const std::function<bool()>& condition, std::string_view what,
+                           std::chrono::milliseconds timeout) {
+  if (pump(Clock::now() + timeout, condition)) {
     return true;
   }
   if (exitStatus_) {
-    ADD_FAILURE() << "the program ended (status " << *exitStatus_ << ") without showing \"" << text
-                  << "\"; screen:\n"
+    ADD_FAILURE() << "the program ended (status " << *exitStatus_ << ") without showing " << what
+                  << "; screen:\n"
                   << screenDump();
   } else {
-    ADD_FAILURE() << "\"" << text << "\" did not appear within " << timeout.count()
-                  << " ms; screen:\n"
+    ADD_FAILURE() << what << " did not appear within " << timeout.count() << " ms; screen:\n"
                   << screenDump();
   }
   return false;
@@ -488,6 +492,52 @@ termios PtySession::termiosNow() const {
     tcgetattr(slave_, &now);
   }
   return now;
+}
+
+namespace {
+
+std::u32string decodeUtf8(std::string_view text) {
+  std::u32string decoded;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint32_t code = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    }
+    decoded.push_back(static_cast<char32_t>(code));
+    i += length;
+  }
+  return decoded;
+}
+
+std::string utf8Of(const std::u32string& chars) {
+  std::string text;
+  for (char32_t c : chars) {
+    appendUtf8(text, c);
+  }
+  return text;
+}
+
+}  // namespace
+
+testing::AssertionResult cellsShow(const PtySession& session, int row, int column,
+                                   std::string_view text, int foreground, int background) {
+  const std::u32string expected = decodeUtf8(text);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const int at = column + static_cast<int>(i);
+    const ScreenCell cell = session.cell(row, at);
+    if (cell.chars != std::u32string(1, expected[i]) || cell.foreground != foreground ||
+        cell.background != background) {
+      return testing::AssertionFailure()
+             << "row " << row << ", column " << at << " shows \"" << utf8Of(cell.chars) << "\" in "
+             << cell.foreground << " on " << cell.background << ", expected \""
+             << utf8Of(std::u32string(1, expected[i])) << "\" in " << foreground << " on "
+             << background << " (text \"" << text << "\" from column " << column << "); screen:\n"
+             << session.screenDump();
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 namespace {

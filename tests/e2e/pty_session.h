@@ -1,10 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +71,10 @@ class PtySession {
   // columns, so a trailing blank counts). False, and a test failure with the screen dumped,
   // when it has not appeared within timeout or the program ended without showing it.
   bool waitForText(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
+  // Reads output until condition holds (it looks at the session: rowText, cursor, ...). False,
+  // and a test failure naming what was awaited with the screen dumped, as for waitForText.
+  bool waitUntil(const std::function<bool()>& condition, std::string_view what,
+                 std::chrono::milliseconds timeout = kDefaultTimeout);
   // Reads the output until the program ends and returns its exit status as a shell reports
   // it: the exit code, or 128 + n after signal n. After timeout the program is killed, the test
   // fails with the screen dumped, and the result is -1.
@@ -126,6 +132,11 @@ class PtySession {
   int bells_ = 0;
   bool cursorVisible_ = true;
 };
+
+// Whether the cells from (row, column) on show text (UTF-8, one character per cell) in the
+// given colours; the message names the first cell that differs, then the screen.
+testing::AssertionResult cellsShow(const PtySession& session, int row, int column,
+                                   std::string_view text, int foreground, int background);
 
 // The fields in which two pty settings differ, by name ("c_lflag: ICANON ECHO"); empty when
 // they are the same.

@@ -56,6 +56,10 @@ TEST(PtySession, ReadsCellsTypesAnswersAndSeesTheEnd) {
   EXPECT_EQ(kDefaultColour, session.cell(1, 20).foreground);
   EXPECT_EQ(U"\u263a", session.cell(1, 26).chars);
   EXPECT_EQ(U" ", session.cell(1, 27).chars);
+  EXPECT_TRUE(cellsShow(session, 1, 1, "RED", 4, 0));
+  EXPECT_TRUE(cellsShow(session, 1, 19, " plain \u263a", kDefaultColour, kDefaultColour));
+  EXPECT_FALSE(cellsShow(session, 1, 1, "RED", 4, 1));
+  EXPECT_FALSE(cellsShow(session, 1, 1, "REX", 4, 0));
 
   EXPECT_EQ(2, session.cursor().row);
   EXPECT_EQ(7, session.cursor().column);
