@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <deque>
 #include <optional>
 #include <string>
@@ -52,15 +51,6 @@ struct DumpRun {
   ErrorTrap trap{console, state};
   RunContext run{console, files, trap, state};
 };
-
-// Whether the file services can open a file yet; until they can, the dump tests are skipped.
-inline bool fileServicesReady() {
-  FileChannels files;
-  const bool ready = files.openByteFile("ready.tmp", 1, true) == Failure::none;
-  files.closeAllFiles();
-  std::remove("ready.tmp");
-  return ready;
-}
 
 // A ROM image of the given size whose bytes are never 0, so zeros in a dump show bytes that
 // came from behind the ROM image's end.

@@ -25,11 +25,6 @@ constexpr const char* kPrompts =
 // A working directory with a 2000-byte ROM image "rom.nes" and level 5 at offset 512.
 class LevelDumpExport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!test::fileServicesReady()) {
-      GTEST_SKIP() << "the file services are still a placeholder";
-    }
-  }
   LevelDumpExport() { dir_.write("rom.nes", rom_); }
 
   std::optional<int> exportWith(DumpRun& run) {
@@ -152,7 +147,8 @@ TEST_F(LevelDumpExport, AMissingRomImageEndsTheRunBeforeTheDumpIsTouched) {
 }
 
 TEST_F(LevelDumpExport, ARomImageThatCannotBeOpenedIsReportedOnceAndEndsTheRun) {
-  for (const char* rom : {"", "nodir/rom.nes"}) {
+  std::filesystem::create_directory(dir_.path() / "folder.nes");
+  for (const char* rom : {"", "nodir/rom.nes", "folder.nes"}) {
     DumpRun run({rom, "castle", "5"});
     EXPECT_EQ(0, exportWith(run)) << rom;
     EXPECT_EQ(1u, run.reports()) << rom << "\n" << run.console.transcript();

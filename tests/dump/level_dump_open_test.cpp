@@ -18,11 +18,6 @@ using test::WorkingDirectory;
 
 class LevelDumpOpen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!test::fileServicesReady()) {
-      GTEST_SKIP() << "the file services are still a placeholder";
-    }
-  }
   static std::optional<int> openWith(DumpRun& run) { return run(openLevelDump); }
 
   TempDir dir_;
