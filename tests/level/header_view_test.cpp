@@ -16,7 +16,6 @@ std::string headerLines(const char* time, const char* crystal, const char* x, co
 }
 
 TEST(HeaderView, PrintsTheFourValuesInWhite) {
-  QV_NEEDS_FILE_SERVICES();
   struct {
     std::string record;
     std::string expected;
@@ -40,7 +39,6 @@ TEST(HeaderView, PrintsTheFourValuesInWhite) {
 }
 
 TEST(HeaderView, BytesTheFileDoesNotHaveReadAsZeros) {
-  QV_NEEDS_FILE_SERVICES();
   struct {
     const char* what;
     std::string file;
@@ -61,7 +59,6 @@ TEST(HeaderView, BytesTheFileDoesNotHaveReadAsZeros) {
 
 // An entry of 528.5 gives recordBase 529.5: each position rounds on its own, ties to even.
 TEST(HeaderView, EachPositionRoundsOnItsOwn) {
-  QV_NEEDS_FILE_SERVICES();
   std::string file(600, '\0');
   file[530 - 1] = '\x02';
   file[531 - 1] = '\x03';
@@ -76,7 +73,6 @@ TEST(HeaderView, EachPositionRoundsOnItsOwn) {
 }
 
 TEST(HeaderView, MissingLevelFileEndsTheRunWithItsName) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   EXPECT_EQ(0, level.run(showLevelHeader));
   EXPECT_EQ(level.state.levelFileName + " does not exist. Try a diffrent file name.\n",
@@ -87,7 +83,6 @@ TEST(HeaderView, MissingLevelFileEndsTheRunWithItsName) {
 // A level file that is there but cannot be opened is reported once and ends the run, before
 // any value, question or map cell is made from bytes that were never read.
 TEST(HeaderView, LevelFileThatCannotBeOpenedEndsTheRunAfterOneReport) {
-  QV_NEEDS_FILE_SERVICES();
   struct {
     const char* what;
     const char* name;
@@ -112,7 +107,6 @@ TEST(HeaderView, LevelFileThatCannotBeOpenedEndsTheRunAfterOneReport) {
 // Positions below 1 come only from a negative level index entry: every read fails with 63
 // and leaves the buffer's blank.
 TEST(HeaderView, ReadsBelowTheFirstPositionAreReportedAndLeaveTheBlank) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   level.writeLevel(imageWithRecord("\x2c\x01\x07\x03\x09"));
   level.state.recordBase = -10;

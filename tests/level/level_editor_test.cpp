@@ -28,7 +28,6 @@ std::string mapOfBlanks() {
 }
 
 TEST(LevelEditor, ShowsEditsAndDrawsThenEndsTheRun) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({"y", "300", "n", "n", "y", "9"});
   level.writeLevel(imageWithRecord(kRecord));
   const ObjectTable objects{};
@@ -111,7 +110,6 @@ const char* const kReport75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
 // A file that may only be read opens for reading: each write is reported, the read-back shows
 // the old value, and the value already stored counts as a success.
 TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({"y", "300", "y", "51", "y", "-5", "n"});
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0444);
@@ -134,7 +132,6 @@ TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
 }
 
 TEST(LevelEditor, LevelFileWithoutAnyPermissionEndsTheRunAfterOneReport) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0);

@@ -69,19 +69,4 @@ class LevelRun {
   RunContext context{console, files, trap, state};
 };
 
-// False while the file services cannot open a plain file of the temporary directory.
-inline bool fileServicesWork() {
-  TempDir dir;
-  dir.write("probe", "x");
-  FileChannels files;
-  return files.openByteFile(dir.file("probe"), 1, false) == Failure::none;
-}
-
-#define QV_NEEDS_FILE_SERVICES()                                                \
-  do {                                                                          \
-    if (!::qv::test::fileServicesWork()) {                                      \
-      GTEST_SKIP() << "the file services are still the placeholder that fails"; \
-    }                                                                           \
-  } while (false)
-
 }  // namespace qv::test

@@ -74,7 +74,6 @@ std::vector<Cell> cellsOf(const std::vector<FakeConsole::Item>& items) {
 }
 
 TEST(MapView, DrawsTheLeadCellAndElevenRowsOfThirty) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   level.writeLevel(imageWithRecord(recordWithMap(0, {})));
   const auto items = drawMap(level);
@@ -92,7 +91,6 @@ TEST(MapView, DrawsTheLeadCellAndElevenRowsOfThirty) {
 }
 
 TEST(MapView, EachCellIsItsSlotsGlyphInTwoColumnsInTheSlotsColours) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   // The last row shows that the lookup reaches slot 61 and that line ends fall after every
   // thirtieth cell.
@@ -147,7 +145,6 @@ TEST(MapView, EachCellIsItsSlotsGlyphInTwoColumnsInTheSlotsColours) {
 // neither colour changes, so the glyph shows in the report's white on the black that the
 // cell before left.
 TEST(MapView, ColourOutOfRangeIsReportedMidRowAndTheGlyphDrawnInWhite) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   level.writeLevel(imageWithRecord(recordWithMap(0, {5, 5, 9, 5, 10, 5})));
   drawMap(level);
@@ -168,7 +165,6 @@ TEST(MapView, ColourOutOfRangeIsReportedMidRowAndTheGlyphDrawnInWhite) {
 }
 
 TEST(MapView, CellsBehindTheEndOfTheFileAreBlankWithoutReport) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   const std::vector<unsigned char> map(kMapColumns * kMapRows, 5);
   // The file's last byte is record offset 200.
@@ -190,7 +186,6 @@ TEST(MapView, CellsBehindTheEndOfTheFileAreBlankWithoutReport) {
 // formed from recordBase and the record offset instead, so the map still ends after 331
 // cells and its last cells come from their own bytes.
 TEST(MapView, RecordNearTwoToTheTwentyFourthDrawsItsOwnBytes) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level;
   level.state.recordBase = 16776872;  // a level index entry of 16776871
   const double lastPosition = positionOf(level.state, kMapLast);

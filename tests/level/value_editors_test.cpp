@@ -36,7 +36,6 @@ struct EditorCase {
 
 void expectEditorCase(const EditorCase& c, const std::string& prompt, int recordOffset, int width,
                       void (*edit)(RunContext&)) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({c.answer});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -129,8 +128,25 @@ TEST(ValueEditors, HeaderByte) {
   }
 }
 
+// Only a negative level index entry gives positions below 1. Nothing can be written or read
+// back there, so nothing may be reported as a success.
+TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
+  const std::string report63 = "UNEXPECTED ERROR\nERROR CODE 63 \n";
+  LevelRun level({"300", "7"});
+  level.writeLevel(imageWithRecord(kRecord));
+  level.state.recordBase = -10;
+  level.openLevel();
+  level.run(editTimeLimit);
+  level.run([](RunContext& run) { editHeaderByte(run, "new x start", kStartX); });
+  EXPECT_EQ("time? 300\n" + report63 + report63 + report63 + report63 +
+                "failed - inserted 300 \n\n"
+                "new x start? 7\n" +
+                report63 + report63 + "failed - inserted 7 \n\n",
+            level.console.transcript());
+  EXPECT_EQ(imageWithRecord(kRecord), level.levelBytes());
+}
+
 TEST(HeaderQuestions, OnlyAnExactLowerCaseYRunsTheEditor) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({"Y", "yes", "n", ""});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -147,7 +163,6 @@ TEST(HeaderQuestions, OnlyAnExactLowerCaseYRunsTheEditor) {
 }
 
 TEST(HeaderQuestions, EachEditorWritesItsOwnField) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({"y", "1000", "y", "9", "y", "17", "y", "29"});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -163,7 +178,6 @@ TEST(HeaderQuestions, EachEditorWritesItsOwnField) {
 
 // The byte typed at an earlier question must never land in a field whose value did not fit.
 TEST(HeaderQuestions, AnEarlierByteNeverLandsInAFieldThatDidNotFit) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({"n", "y", "7", "y", "300", "n"});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -180,7 +194,6 @@ TEST(HeaderQuestions, AnEarlierByteNeverLandsInAFieldThatDidNotFit) {
 // Questions print in the colour in force: white after the header view, grey after an editor,
 // white again after a report.
 TEST(HeaderQuestions, QuestionsTakeTheColourInForce) {
-  QV_NEEDS_FILE_SERVICES();
   LevelRun level({"n", "y", "5", "n", "n"});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -197,7 +210,6 @@ TEST(HeaderQuestions, QuestionsTakeTheColourInForce) {
 // Whatever is answered, only record offsets 0..4 change, and only to what was asked; an
 // editor says "success!" exactly when its field then holds the typed number.
 TEST(HeaderQuestions, RandomAnswersChangeOnlyWhatWasAsked) {
-  QV_NEEDS_FILE_SERVICES();
   std::mt19937 random(20040223);
   const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
   const char* const kQuestionAnswers[] = {"y", "y", "y", "n", "Y", "", "yes"};
