@@ -1,0 +1,42 @@
+// However the run ends, the user's terminal is given back as it was.
+#include <gtest/gtest.h>
+
+#include "e2e/pty_session.h"
+#include "run/console.h"
+#include "support/pipe_run.h"
+#include "support/workspace.h"
+
+namespace qv::test {
+namespace {
+
+constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
+
+void expectTerminalGivenBack(const PtySession& s) {
+  EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
+  const ScreenCell pen = s.pen();
+  EXPECT_EQ(kDefaultColour, pen.foreground);
+  EXPECT_EQ(kDefaultColour, pen.background);
+  EXPECT_FALSE(pen.blink);
+  EXPECT_TRUE(s.cursor().visible);
+}
+
+TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
+  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
+  Workspace ws;
+  ws.writeFiles();
+  PtySession s(ws.dir.path());
+  ASSERT_TRUE(s.waitForText(kModePrompt));
+  s.send("ab\x03");
+  ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+  EXPECT_EQ(std::string(kModePrompt) + "ab*Break*", s.rowText(11));
+  EXPECT_EQ("", s.rowText(12));
+  EXPECT_EQ("Hit any key to return to system", s.rowText(13));
+  s.send("q");
+  EXPECT_EQ(0, s.waitForExit());
+  expectTerminalGivenBack(s);
+  // The screen keeps what the run showed.
+  EXPECT_EQ("file mode?", s.rowText(10));
+}
+
+}  // namespace
+}  // namespace qv::test
