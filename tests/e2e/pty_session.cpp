@@ -291,9 +291,25 @@ void PtySession::sendSignal(int signal) {
   }
 }
 
+void PtySession::hangUp() {
+  if (master_ >= 0) {
+    close(master_);
+    master_ = -1;
+  }
+  if (slave_ >= 0) {
+    close(slave_);
+    slave_ = -1;
+  }
+  hungUp_ = true;
+}
+
 bool PtySession::readAvailable(int waitMs) {
+  if (master_ < 0) {
+    usleep(static_cast<useconds_t>(waitMs) * 1000);  // nothing to read; only the end to wait for
+    return false;
+  }
   pollfd ready{master_, POLLIN, 0};
-  if (master_ < 0 || poll(&ready, 1, waitMs) <= 0) {
+  if (poll(&ready, 1, waitMs) <= 0) {
     return false;
   }
   bool gotAny = false;
@@ -324,6 +340,10 @@ void PtySession::reapIfEnded(bool block) {
 }
 
 void PtySession::finishAfterExit(int waitStatus) {
+  exitStatus_ = statusAsShellSees(waitStatus);
+  if (master_ < 0) {
+    return;  // hung up: there is nothing more to read
+  }
   tcgetattr(slave_, &termiosAfter_);
   // With the last slave closed, the master gives what is still buffered and then EIO, so the
   // output is read to its very end.
@@ -342,7 +362,6 @@ void PtySession::finishAfterExit(int waitStatus) {
       break;
     }
   }
-  exitStatus_ = statusAsShellSees(waitStatus);
 }
 
 template <typename Done>
@@ -487,6 +506,9 @@ std::string PtySession::screenDump() const {
 }
 
 termios PtySession::termiosNow() const {
+  if (hungUp_) {
+    ADD_FAILURE() << "the settings of a terminal that was hung up cannot be read";
+  }
   termios now = termiosAfter_;
   if (slave_ >= 0) {
     tcgetattr(slave_, &now);

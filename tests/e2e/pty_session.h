@@ -66,6 +66,9 @@ class PtySession {
   void sendLine(std::string_view text);
   // Sends a signal to the program (SIGTERM, SIGHUP, ...).
   void sendSignal(int signal);
+  // Closes the terminal as a closed window does: the program gets SIGHUP and its terminal
+  // ends. Nothing it writes afterwards can be seen, and the settings can no longer be read.
+  void hangUp();
 
   // Reads the program's output until some screen row contains text (UTF-8; the row's full 80
   // columns, so a trailing blank counts). False, and a test failure with the screen dumped,
@@ -131,6 +134,7 @@ class PtySession {
   std::vector<std::vector<ScreenCell>> scrollback_;
   int bells_ = 0;
   bool cursorVisible_ = true;
+  bool hungUp_ = false;
 };
 
 // Whether the cells from (row, column) on show text (UTF-8, one character per cell) in the

@@ -128,6 +128,14 @@ TEST(PtySession, ReportsTheSignalThatEndedTheProgram) {
   EXPECT_EQ(128 + SIGTERM, session.waitForExit());
 }
 
+TEST(PtySession, HangingUpSendsSigHup) {
+  TempDir dir;
+  PtySession session(dir.path(), probe({"hang"}));
+  ASSERT_TRUE(session.waitForText("hanging"));
+  session.hangUp();
+  EXPECT_EQ(128 + SIGHUP, session.waitForExit());
+}
+
 TEST(PtySession, ATimeoutFailsTheTestWithTheScreenAndKillsTheProgram) {
   TempDir dir;
   PtySession session(dir.path(), probe({"hang"}));

@@ -1,5 +1,6 @@
 // However the run ends, the user's terminal is given back as it was.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "e2e/pty_session.h"
 #include "run/console.h"
@@ -36,6 +37,32 @@ TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
   expectTerminalGivenBack(s);
   // The screen keeps what the run showed.
   EXPECT_EQ("file mode?", s.rowText(10));
+}
+
+TEST(Signals, SigTermAtThePromptRestoresTheTerminalThenEndsTheRunByTheSignal) {
+  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
+  Workspace ws;
+  ws.writeFiles();
+  PtySession s(ws.dir.path());
+  ASSERT_TRUE(s.waitForText(kModePrompt));
+  s.send("ab");
+  ASSERT_TRUE(s.waitForText("indv]? ab"));
+  s.sendSignal(SIGTERM);
+  EXPECT_EQ(128 + SIGTERM, s.waitForExit());
+  expectTerminalGivenBack(s);
+  EXPECT_EQ("file mode?", s.rowText(10));
+}
+
+TEST(Signals, AHangUpAtThePromptEndsTheRun) {
+  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
+  Workspace ws;
+  ws.writeFiles();
+  PtySession s(ws.dir.path());
+  ASSERT_TRUE(s.waitForText(kModePrompt));
+  s.hangUp();
+  // By SIGHUP's default action after the restore, or at the prompt that met the end of input.
+  const int status = s.waitForExit();
+  EXPECT_TRUE(status == 128 + SIGHUP || status == 255) << status;
 }
 
 }  // namespace
