@@ -114,7 +114,7 @@ TEST(LevelEditorE2e, ShowsTheHeaderEditsATimeAndDrawsTheMapInColour) {
   EXPECT_EQ(kRed, s.cell(rowWith(s, "failed - inserted 8"), 1).foreground);
   EXPECT_EQ(kRed, s.cell(rowWith(s, "failed - inserted 8"), 19).foreground);
   ASSERT_TRUE(s.waitForText("change x start pos? "));
-  EXPECT_EQ(kLightGrey, s.cell(rowWith(s, "change x start pos? "), 1).foreground);
+  EXPECT_EQ(kLightGrey, s.cell(rowWith(s, "change x start pos?"), 1).foreground);
   s.sendLine("n");
   ASSERT_TRUE(s.waitForText("change y start pos? "));
   s.sendLine("n");
@@ -151,6 +151,11 @@ TEST(LevelEditorE2e, ShowsTheHeaderEditsATimeAndDrawsTheMapInColour) {
 TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
   QV_NEEDS_A_WHOLE_RUN();
   Workspace ws;
+  for (int row = 0; row < kMapRows; ++row) {
+    for (int column = 0; column < kMapColumns; ++column) {
+      ws.rom.setMapCell(kLevel, row, column, 1);  // "A0" in 1 on 0
+    }
+  }
   ws.rom.setMapCell(kLevel, 0, 6, 7);
   ws.objects[6].foreground = "40";  // slot 7, glyph "G0"
   ws.writeFiles();
@@ -164,13 +169,18 @@ TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
   EXPECT_EQ(0, s.waitForExit());
   const int row0 = rowWith(s, "change y start pos? n") + 2;
   ASSERT_NE(2, row0) << s.screenDump();
-  EXPECT_EQ("UNEXPECTED ERROR", s.rowText(row0).substr(12));
+  EXPECT_EQ("A0A0A0A0A0A0UNEXPECTED ERROR", s.rowText(row0));
   EXPECT_EQ(kWhite, s.cell(row0, 13).foreground);
   EXPECT_EQ(kBlack, s.cell(row0, 13).background);
-  EXPECT_EQ("ERROR CODE 5 G0", s.rowText(row0 + 1).substr(0, 15));
   expectCell(s, row0 + 1, 14, U"G0", kWhite, kBlack);
-  // The next cell has its own colours again: slot 1 + (3 + 7) % 61 = 11, "K0" in 11 on 0.
-  expectCell(s, row0 + 1, 16, U"K0", kLightCyan, kBlack);
+  // The next cell has its own colours again, and the report happened once.
+  expectCell(s, row0 + 1, 16, U"A0", kBlue, kBlack);
+  EXPECT_EQ(rowWith(s, "UNEXPECTED ERROR"), row0);
+  std::string rest;
+  for (int column = 7; column < kMapColumns; ++column) {
+    rest += "A0";
+  }
+  EXPECT_EQ("ERROR CODE 5 G0" + rest, s.rowText(row0 + 1));
 }
 
 TEST(LevelEditorE2e, CellsBehindTheEndOfTheRomImageAreBlank) {
