@@ -172,15 +172,17 @@ TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
   EXPECT_EQ("A0A0A0A0A0A0UNEXPECTED ERROR", s.rowText(row0));
   EXPECT_EQ(kWhite, s.cell(row0, 13).foreground);
   EXPECT_EQ(kBlack, s.cell(row0, 13).background);
-  expectCell(s, row0 + 1, 14, U"G0", kWhite, kBlack);
+  EXPECT_EQ("ERROR CODE 5", s.rowText(row0 + 1));
+  // The map goes on below the report, the glyph in the report's white.
+  expectCell(s, row0 + 2, 1, U"G0", kWhite, kBlack);
   // The next cell has its own colours again, and the report happened once.
-  expectCell(s, row0 + 1, 16, U"A0", kBlue, kBlack);
+  expectCell(s, row0 + 2, 3, U"A0", kBlue, kBlack);
   EXPECT_EQ(rowWith(s, "UNEXPECTED ERROR"), row0);
   std::string rest;
   for (int column = 7; column < kMapColumns; ++column) {
     rest += "A0";
   }
-  EXPECT_EQ("ERROR CODE 5 G0" + rest, s.rowText(row0 + 1));
+  EXPECT_EQ("G0" + rest, s.rowText(row0 + 2));
 }
 
 TEST(LevelEditorE2e, CellsBehindTheEndOfTheRomImageAreBlank) {
