@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qv::platform {
+
+// True when the file descriptor is a terminal.
+bool isTerminal(int fd);
+
+// Writes all bytes, going on after short writes and interruptions; 0, or the errno value of
+// the write that failed.
+int writeAll(int fd, std::string_view bytes);
+
+// What one read gave.
+struct ReadResult {
+  std::string bytes;
+  bool timedOut = false;
+  bool ended = false;        // end of file, hang-up or an error (then in error)
+  bool interrupted = false;  // a SIGINT came while a breakable read waited
+  int error = 0;
+};
+
+// Reads what is there, waiting at most timeoutMs milliseconds for it (-1: as long as it
+// takes). While a breakable read waits, SIGINT does not end the process but ends the read
+// with interrupted; outside such a read it ends the process as usual.
+ReadResult readSome(int fd, int timeoutMs, bool breakable);
+
+// The terminal as the run found it, given back on every way out: the normal end (the
+// destructor), exit (atexit), and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and
+// SIGABRT, whose handlers restore and then end the process with the signal's default action.
+// One session per process.
+class TerminalSession {
+ public:
+  // rawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
+  // mode, no signals from keys: Ctrl-C arrives as a byte). resetOutput: the output is a
+  // terminal and is given the attribute reset and a shown cursor when the run ends.
+  TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // 0, or the errno value that kept the input from raw mode (it then stays as it was).
+  int rawModeError() const { return rawModeError_; }
+
+ private:
+  int rawModeError_ = 0;
+};
+
+// Gives the terminal back: the reset bytes to the output, the saved settings to the input.
+// Idempotent, and safe in a signal handler.
+void restoreTerminal();
+
+}  // namespace qv::platform

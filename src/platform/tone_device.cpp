@@ -1,0 +1,9 @@
+#include "platform/tone_device.h"
+
+namespace qv::platform {
+
+void SilentToneDevice::start(int) {}
+
+void SilentToneDevice::stop() {}
+
+}  // namespace qv::platform

@@ -1,0 +1,120 @@
+#include "run/keyboard_answers.h"
+
+#include "run/line_editor.h"
+#include "run/prompts.h"
+
+namespace qv {
+namespace {
+
+// Applies one key; true when the line or its cursor changed.
+bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
+  switch (key.kind) {
+    case KeyKind::character:
+      if (!editor.type(key.byte)) {
+        output.bell();
+        return false;
+      }
+      return true;
+    case KeyKind::backspace:
+      editor.backspace();
+      return true;
+    case KeyKind::del:
+      editor.deleteUnderCursor();
+      return true;
+    case KeyKind::insert:
+      editor.toggleInsert();
+      return false;
+    case KeyKind::left:
+      editor.left();
+      return true;
+    case KeyKind::right:
+      editor.right();
+      return true;
+    case KeyKind::home:
+      editor.home();
+      return true;
+    case KeyKind::end:
+      editor.end();
+      return true;
+    case KeyKind::escape:
+      editor.clear();
+      return true;
+    case KeyKind::enter:
+    case KeyKind::breakKey:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock) : input_(input), clock_(clock) {}
+
+TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput& output) {
+  LineEditor editor(kAnswerLimit);
+  const Cell lead = screen.cellBeforeCursor();
+  const int leadColumn = screen.cursorColumn() - 1;
+  bool changed = false;
+  for (;;) {
+    while (const std::optional<Key> key = decoder_.takeKey()) {
+      if (key->kind == KeyKind::enter) {
+        return {editor.line(), AnswerEnd::entered};
+      }
+      if (key->kind == KeyKind::breakKey) {
+        return {editor.line(), AnswerEnd::breakKey};
+      }
+      changed = edit(editor, *key, output) || changed;
+    }
+    if (changed) {
+      output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.cursor()});
+      changed = false;
+    }
+    output.flush();
+    const Wait wait = waitForKeys(true);
+    if (wait == Wait::ended) {
+      return {editor.line(), AnswerEnd::endOfInput};
+    }
+    if (wait == Wait::interrupted) {
+      return {editor.line(), AnswerEnd::breakKey};
+    }
+  }
+}
+
+void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
+  if (dropTypeAhead) {
+    decoder_.discard();
+    for (;;) {
+      const InputChunk chunk = input_.read(Instant(0), false);
+      if (chunk.bytes.empty() || chunk.ended) {
+        break;
+      }
+    }
+  }
+  while (!decoder_.hasKey()) {
+    if (waitForKeys(false) != Wait::keys) {
+      return;
+    }
+  }
+  (void)decoder_.takeKey();
+}
+
+KeyboardAnswers::Wait KeyboardAnswers::waitForKeys(bool breakable) {
+  std::optional<Instant> timeout;
+  if (const std::optional<Instant> deadline = decoder_.deadline()) {
+    const Instant now = clock_.now();
+    timeout = *deadline > now ? *deadline - now : Instant(0);
+  }
+  const InputChunk chunk = input_.read(timeout, breakable);
+  if (chunk.interrupted) {
+    return Wait::interrupted;
+  }
+  if (!chunk.bytes.empty()) {
+    decoder_.feed(chunk.bytes, clock_.now());
+  } else if (chunk.ended) {
+    return Wait::ended;
+  }
+  decoder_.expire(clock_.now());
+  return Wait::keys;
+}
+
+}  // namespace qv

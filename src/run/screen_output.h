@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace qv {
+
+// One character cell of the screen: the byte shown there and its colours (foreground 0..31,
+// 16..31 blinking; background 0..15).
+struct Cell {
+  std::uint8_t byte = ' ';
+  std::uint8_t foreground = 7;
+  std::uint8_t background = 0;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// The answer as it is being typed, for a device that shows the editing live. The cell just
+// before the answer (the blank behind the prompt's "?") is drawn again with it, so that the
+// drawing always starts from a cell that is already on the device.
+struct AnswerView {
+  Cell lead;
+  int leadColumn = 1;      // 1..80, the column of the lead cell on its row
+  std::string_view text;   // the answer's bytes, drawn in the colours of the lead cell
+  std::size_t cursor = 0;  // 0..text.size(), where the next key edits
+};
+
+// What the screen tells a device, as a stream: the device keeps its own cursor and follows.
+class ScreenOutput {
+ public:
+  virtual ~ScreenOutput() = default;
+
+  // A cell printed at the device's cursor, which then moves one column on.
+  virtual void printCell(const Cell& cell) = 0;
+  // The cursor to column 1 of the next row, both for a line end and for the wrap behind
+  // column 80. Rows that scroll in take the background of blank.
+  virtual void endRow(const Cell& blank) = 0;
+  // The whole screen filled with blank, the cursor to its first cell.
+  virtual void clear(const Cell& blank) = 0;
+  virtual void bell() = 0;
+  // Draws the answer being typed in place of the one drawn before.
+  virtual void showAnswer(const AnswerView& view) = 0;
+  // Puts the cursor back right behind the lead cell, where the finished answer is then
+  // printed cell by cell; nothing when no answer has been shown since the last rewind.
+  virtual void rewindAnswer() = 0;
+  // Hands what is buffered to the device.
+  virtual void flush() = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/answer_source.h"
+#include "run/console_clock.h"
+#include "run/screen_output.h"
+#include "run/tones.h"
+
+namespace qv::test {
+
+// A clock that only moves when told to, or when slept on.
+class FakeClock : public Clock {
+ public:
+  Instant now() override { return now_; }
+  void sleepUntil(Instant instant) override {
+    sleeps.push_back(instant - now_);
+    if (instant > now_) {
+      now_ = instant;
+    }
+  }
+  void advance(Instant by) { now_ += by; }
+
+  std::vector<Instant> sleeps;
+
+ private:
+  Instant now_{1'000'000};
+};
+
+// Input from a script of chunks; each read takes the next one, and after the last the input
+// has ended. Records the timeouts it was asked to wait.
+class FakeInput : public ByteInput {
+ public:
+  FakeInput() = default;
+  explicit FakeInput(std::deque<InputChunk> chunks) : chunks_(std::move(chunks)) {}
+
+  void add(std::string bytes) { chunks_.push_back(InputChunk{std::move(bytes)}); }
+  void addTimeout() { chunks_.push_back(InputChunk{}); }
+  void addInterrupt() { chunks_.push_back(InputChunk{"", false, true}); }
+
+  InputChunk read(std::optional<Instant> timeout, bool breakable) override {
+    timeouts.push_back(timeout);
+    breakables.push_back(breakable);
+    if (chunks_.empty()) {
+      return InputChunk{"", true, false};
+    }
+    InputChunk chunk = chunks_.front();
+    chunks_.pop_front();
+    return chunk;
+  }
+
+  std::vector<std::optional<Instant>> timeouts;
+  std::vector<bool> breakables;
+
+ private:
+  std::deque<InputChunk> chunks_;
+};
+
+// Records what a tone device was asked: "+500" for a start, "-" for a stop.
+class RecordingTone : public ToneDevice {
+ public:
+  void start(int frequencyHz) override { calls.push_back("+" + std::to_string(frequencyHz)); }
+  void stop() override { calls.push_back("-"); }
+
+  std::vector<std::string> calls;
+};
+
+// Records the stream a screen tells its device, in a form tests can read: cells as their
+// bytes, "|" for a row end, "<clear>", "<bell>", "<answer TEXT@CURSOR>", "<rewind>",
+// "<flush>".
+class RecordingOutput : public ScreenOutput {
+ public:
+  void printCell(const Cell& cell) override {
+    events += static_cast<char>(cell.byte);
+    cells.push_back(cell);
+  }
+  void endRow(const Cell&) override { events += "|"; }
+  void clear(const Cell&) override { events += "<clear>"; }
+  void bell() override {
+    events += "<bell>";
+    ++bells;
+  }
+  void showAnswer(const AnswerView& view) override {
+    events += "<answer " + std::string(view.text) + "@" + std::to_string(view.cursor) + ">";
+    lastAnswer = std::string(view.text);
+  }
+  void rewindAnswer() override { events += "<rewind>"; }
+  void flush() override { events += "<flush>"; }
+
+  std::string events;
+  std::vector<Cell> cells;
+  std::string lastAnswer;
+  int bells = 0;
+};
+
+// A device that is told nothing worth keeping.
+class NullOutput : public ScreenOutput {
+ public:
+  void printCell(const Cell&) override {}
+  void endRow(const Cell&) override {}
+  void clear(const Cell&) override {}
+  void bell() override {}
+  void showAnswer(const AnswerView&) override {}
+  void rewindAnswer() override {}
+  void flush() override {}
+};
+
+}  // namespace qv::test
