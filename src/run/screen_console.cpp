@@ -48,13 +48,14 @@ Real ScreenConsole::askNumber(const Text& prompt) {
 
 Text ScreenConsole::readAnswerLine(const Text& prompt) {
   const TypedAnswer answer = answers_.readAnswer(screen_, output_);
+  // What was typed stays on the screen however the typing ended.
+  output_.rewindAnswer();
+  screen_.printRaw(answer.line);
   if (answer.end == AnswerEnd::endOfInput) {
     // Asking again would never end, and going on with an earlier answer would change the
     // file on answers nobody gave: the run ends here.
     failUntrapped(Failure::inputPastEndOfFile, " at prompt \"" + prompt + "\"");
   }
-  output_.rewindAnswer();
-  screen_.printRaw(answer.line);
   if (answer.end == AnswerEnd::breakKey) {
     screen_.printRaw("*Break*");
     screen_.endLine();

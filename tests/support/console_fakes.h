@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,11 +32,11 @@ class FakeClock : public Clock {
 };
 
 // Input from a script of chunks; each read takes the next one, and after the last the input
-// has ended. Records the timeouts it was asked to wait.
+// has ended. A timed-out read moves the clock, if it has one, by the timeout. Records the
+// timeouts it was asked to wait.
 class FakeInput : public ByteInput {
  public:
-  FakeInput() = default;
-  explicit FakeInput(std::deque<InputChunk> chunks) : chunks_(std::move(chunks)) {}
+  explicit FakeInput(FakeClock* clock = nullptr) : clock_(clock) {}
 
   void add(std::string bytes) { chunks_.push_back(InputChunk{std::move(bytes)}); }
   void addTimeout() { chunks_.push_back(InputChunk{}); }
@@ -44,18 +45,26 @@ class FakeInput : public ByteInput {
   InputChunk read(std::optional<Instant> timeout, bool breakable) override {
     timeouts.push_back(timeout);
     breakables.push_back(breakable);
+    if (onRead) {
+      onRead();
+    }
     if (chunks_.empty()) {
       return InputChunk{"", true, false};
     }
     InputChunk chunk = chunks_.front();
     chunks_.pop_front();
+    if (chunk.bytes.empty() && !chunk.interrupted && clock_ && timeout) {
+      clock_->advance(*timeout);
+    }
     return chunk;
   }
 
   std::vector<std::optional<Instant>> timeouts;
   std::vector<bool> breakables;
+  std::function<void()> onRead;
 
  private:
+  FakeClock* clock_;
   std::deque<InputChunk> chunks_;
 };
 
