@@ -34,6 +34,7 @@ TEST(RunStartTranscript, BannerMenuAWrongAnswerAndTheEndOfInput) {
                                     "[r]om, [o]pen indv, or [c]reate indv]? \n"
                                     "Input past end of file";
   EXPECT_EQ(expectedStart, run.output.substr(0, expectedStart.size()));
+  ASSERT_FALSE(run.output.empty());
   EXPECT_EQ('\n', run.output.back());
   EXPECT_EQ(std::string::npos, run.output.find('\x1b'));
   EXPECT_EQ(255, run.exitStatus);
