@@ -4,7 +4,6 @@
 
 #include "e2e/pty_session.h"
 #include "run/console.h"
-#include "support/pipe_run.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -36,7 +35,6 @@ constexpr ColourRun kBanner[] = {
 };
 
 TEST(Banner, FiveFramedLinesInRedWithTheCyanDiamond) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
@@ -52,7 +50,6 @@ TEST(Banner, FiveFramedLinesInRedWithTheCyanDiamond) {
 }
 
 TEST(ModeMenu, FirstRowLooksEmptyThenFileModeAndThePrompt) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
@@ -71,7 +68,6 @@ TEST(ModeMenu, FirstRowLooksEmptyThenFileModeAndThePrompt) {
 }
 
 TEST(ModeMenu, AnUnknownAnswerShowsTheMessageVisiblyAndAsksAgain) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
@@ -92,7 +88,6 @@ TEST(ModeMenu, AnUnknownAnswerShowsTheMessageVisiblyAndAsksAgain) {
 TEST(DataFiles, AMissingOneEndsTheRunBelowTheBannerBeforeTheMenu) {
   for (const char* missing : {kObjectTableName, kLevelIndexName}) {
     SCOPED_TRACE(missing);
-    QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
     Workspace ws;
     ws.writeFiles();
     std::filesystem::remove(ws.dir.path() / missing);

@@ -4,7 +4,6 @@
 
 #include "e2e/pty_session.h"
 #include "run/console.h"
-#include "support/pipe_run.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -22,7 +21,6 @@ void expectTerminalGivenBack(const PtySession& s) {
 }
 
 TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
@@ -40,7 +38,6 @@ TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
 }
 
 TEST(Signals, SigTermAtThePromptRestoresTheTerminalThenEndsTheRunByTheSignal) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
@@ -54,7 +51,6 @@ TEST(Signals, SigTermAtThePromptRestoresTheTerminalThenEndsTheRunByTheSignal) {
 }
 
 TEST(Signals, AHangUpAtThePromptEndsTheRun) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());

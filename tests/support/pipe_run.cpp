@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "support/workspace.h"
-
 namespace qv::test {
 namespace {
 
@@ -174,15 +172,6 @@ PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::strin
     result.exitStatus = 128 + WTERMSIG(waitStatus);
   }
   return result;
-}
-
-bool qveditReachesTheModeMenu() {
-  static const bool reaches = [] {
-    Workspace ws;
-    ws.writeFiles();
-    return runPiped(ws.dir.path(), "").output.find("file mode?") != std::string::npos;
-  }();
-  return reaches;
 }
 
 }  // namespace qv::test

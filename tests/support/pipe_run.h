@@ -22,15 +22,4 @@ PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::strin
                        std::chrono::milliseconds timeout = std::chrono::milliseconds{10000},
                        std::vector<std::string> command = {QVEDIT_BINARY});
 
-// Whether the built qvedit gets as far as the mode menu in a standard workspace with piped
-// input. Only a guard for tests that were written while parts of the run were placeholders:
-// GTEST_SKIP them while it is false, and drop the guard once the whole run is in place.
-bool qveditReachesTheModeMenu();
-#define QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU()                         \
-  do {                                                                   \
-    if (!::qv::test::qveditReachesTheModeMenu()) {                       \
-      GTEST_SKIP() << "qvedit does not reach the mode menu yet on main"; \
-    }                                                                    \
-  } while (false)
-
 }  // namespace qv::test

@@ -23,7 +23,6 @@ constexpr const char* kFirstMenu =
     "file mode?\n";
 
 TEST(RunStartTranscript, BannerMenuAWrongAnswerAndTheEndOfInput) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   const PipeRunResult run = runPiped(ws.dir.path(), "x\r\n");
@@ -41,7 +40,6 @@ TEST(RunStartTranscript, BannerMenuAWrongAnswerAndTheEndOfInput) {
 }
 
 TEST(RunStartTranscript, AMissingDataFileEndsTheRunBeforeTheMenu) {
-  QV_SKIP_UNTIL_THE_RUN_REACHES_THE_MENU();
   Workspace ws;
   ws.writeFiles();
   std::filesystem::remove(ws.dir.path() / kLevelIndexName);
