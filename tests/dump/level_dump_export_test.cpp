@@ -111,6 +111,8 @@ TEST_F(LevelDumpExport, AsksOnlyTheNumberAgainUntilTheLevelIsLocated) {
           "level number?? 40000\nUNEXPECTED ERROR\nERROR CODE 6 \n" + again +
           "level number?? 5\nsuccess!\n",
       run.console.transcript());
+  // The report left the foreground white.
+  EXPECT_EQ(kWhite, run.console.items.back().foreground);
   EXPECT_EQ(newDumpOf(rom_, 512), dir_.read("castle5.ono"));
   EXPECT_FALSE(dir_.exists("castle0.ono"));
 }
