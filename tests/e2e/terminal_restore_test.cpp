@@ -33,8 +33,10 @@ TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
   s.send("q");
   EXPECT_EQ(0, s.waitForExit());
   expectTerminalGivenBack(s);
-  // The screen keeps what the run showed.
+  // The screen keeps what the run showed: no alternate screen was ever used.
   EXPECT_EQ("file mode?", s.rowText(10));
+  EXPECT_EQ(std::string::npos, s.rawOutput().find("\x1b[?1049h"));
+  EXPECT_EQ(std::string::npos, s.rawOutput().find("\x1b[?47h"));
 }
 
 TEST(Signals, SigTermAtThePromptRestoresTheTerminalThenEndsTheRunByTheSignal) {
