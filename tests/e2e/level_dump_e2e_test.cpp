@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -13,36 +12,6 @@
 
 namespace qv::test {
 namespace {
-
-// True once qvedit gets as far as the mode menu on a workspace; false while the program is
-// still assembled from placeholders.
-bool reachesTheModeMenu() {
-  static const bool reaches = [] {
-    Workspace ws;
-    ws.writeFiles();
-    const std::string command =
-        "cd '" + ws.dir.path().string() + "' && '" + QVEDIT_BINARY + "' </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-      return false;
-    }
-    std::string output;
-    char chunk[512];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-      output.append(chunk, n);
-    }
-    pclose(pipe);
-    return output.find("file mode?") != std::string::npos;
-  }();
-  return reaches;
-}
-
-#define QV_NEEDS_A_WHOLE_RUN()                                                             \
-  do {                                                                                     \
-    if (!reachesTheModeMenu()) {                                                           \
-      GTEST_SKIP() << "qvedit does not reach the mode menu yet (placeholders in the run)"; \
-    }                                                                                      \
-  } while (false)
 
 constexpr int kLevel = 3;
 constexpr const char* kDumpName = "castle3.ono";
@@ -82,7 +51,6 @@ std::string mapCells(const PtySession& s) {
 }
 
 TEST(LevelDumpE2e, AnExportedLevelOpensEditsAndShowsTheMapOfTheRomImage) {
-  QV_NEEDS_A_WHOLE_RUN();
   Workspace ws;
   ws.rom.setHeader(kLevel, {0x2C, 0x01, 0x07, 0x03, 0x09});
   ws.writeFiles();
@@ -149,7 +117,6 @@ TEST(LevelDumpE2e, AnExportedLevelOpensEditsAndShowsTheMapOfTheRomImage) {
 }
 
 TEST(LevelDumpE2e, MissingFilesLeaveNothingBehind) {
-  QV_NEEDS_A_WHOLE_RUN();
   Workspace ws;
   ws.writeFiles();
   {
