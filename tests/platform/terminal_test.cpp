@@ -1,0 +1,225 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace qv::platform {
+namespace {
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(0, pipe(fds)); }
+  ~Pipe() {
+    closeRead();
+    closeWrite();
+  }
+  void closeRead() {
+    if (fds[0] >= 0) {
+      close(fds[0]);
+      fds[0] = -1;
+    }
+  }
+  void closeWrite() {
+    if (fds[1] >= 0) {
+      close(fds[1]);
+      fds[1] = -1;
+    }
+  }
+  int fds[2] = {-1, -1};
+};
+
+// Runs body in a child process (signal handlers and terminal settings stay there) and
+// returns its wait status. meanwhile runs once the child has called ready().
+Pipe* g_readyPipe = nullptr;
+void ready() { (void)writeAll(g_readyPipe->fds[1], "r"); }
+
+int inChild(const std::function<int()>& body, const std::function<void(pid_t)>& meanwhile = {}) {
+  Pipe readiness;
+  g_readyPipe = &readiness;
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(body());
+  }
+  if (meanwhile) {
+    (void)readSome(readiness.fds[0], 10'000, false);
+    // The child goes on from ready() into the wait the signal is meant for.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    meanwhile(child);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(Terminal, WritesAllBytesAndReadsWhatIsThere) {
+  Pipe p;
+  const std::string big(200'000, 'x');
+  std::thread writer([&] {
+    EXPECT_EQ(0, writeAll(p.fds[1], big));
+    p.closeWrite();
+  });
+  std::string got;
+  for (;;) {
+    ReadResult r = readSome(p.fds[0], -1, false);
+    if (r.ended) {
+      break;
+    }
+    got += r.bytes;
+  }
+  writer.join();
+  EXPECT_EQ(big, got);
+}
+
+TEST(Terminal, ReadTimesOutWithNothing) {
+  Pipe p;
+  const ReadResult r = readSome(p.fds[0], 30, false);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_FALSE(r.ended);
+  EXPECT_TRUE(r.bytes.empty());
+  const ReadResult now = readSome(p.fds[0], 0, false);
+  EXPECT_TRUE(now.timedOut);
+}
+
+TEST(Terminal, WriteToAClosedPipeReportsTheError) {
+  Pipe p;
+  p.closeRead();
+  signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(EPIPE, writeAll(p.fds[1], "x"));
+  signal(SIGPIPE, SIG_DFL);
+}
+
+TEST(Terminal, SigintDuringABreakableReadIsABreak) {
+  Pipe p;
+  const int status = inChild(
+      [&] {
+        TerminalSession session(p.fds[0], false, 1, false);
+        ready();
+        const ReadResult r = readSome(p.fds[0], -1, true);
+        return r.interrupted ? 42 : 1;
+      },
+      [](pid_t child) { kill(child, SIGINT); });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(42, WEXITSTATUS(status));
+}
+
+TEST(Terminal, SigintOutsideABreakableReadEndsTheProcessByTheSignal) {
+  Pipe p;
+  const int status = inChild(
+      [&] {
+        TerminalSession session(p.fds[0], false, 1, false);
+        ready();
+        (void)readSome(p.fds[0], -1, false);
+        return 1;
+      },
+      [](pid_t child) { kill(child, SIGINT); });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGINT, WTERMSIG(status));
+}
+
+// A pseudo-terminal whose far end the test keeps.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(0, grantpt(master));
+    EXPECT_EQ(0, unlockpt(master));
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+  }
+  ~Pty() {
+    close(slave);
+    close(master);
+  }
+  std::string drain() const {
+    std::string bytes;
+    for (;;) {
+      const ReadResult r = readSome(master, 50, false);
+      if (r.bytes.empty()) {
+        return bytes;
+      }
+      bytes += r.bytes;
+    }
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
+  Pty pty;
+  termios before{};
+  ASSERT_EQ(0, tcgetattr(pty.slave, &before));
+  ASSERT_TRUE(isTerminal(pty.slave));
+
+  // The normal end: raw while the session lives, as before once it is gone.
+  const int normal = inChild([&] {
+    {
+      TerminalSession session(pty.slave, true, pty.slave, true);
+      termios raw{};
+      tcgetattr(pty.slave, &raw);
+      if (session.rawModeError() != 0 || (raw.c_lflag & (ECHO | ICANON | ISIG)) != 0) {
+        return 1;
+      }
+    }
+    termios after{};
+    tcgetattr(pty.slave, &after);
+    return after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag ? 0 : 2;
+  });
+  ASSERT_TRUE(WIFEXITED(normal));
+  EXPECT_EQ(0, WEXITSTATUS(normal));
+  EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "the reset is written once";
+
+  // A signal: the settings come back and the signal ends the process.
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    const int status = inChild(
+        [&] {
+          TerminalSession session(pty.slave, true, pty.slave, true);
+          ready();
+          pause();
+          return 1;
+        },
+        [signal](pid_t child) { kill(child, signal); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << signal;
+    EXPECT_EQ(signal, WTERMSIG(status));
+    termios after{};
+    ASSERT_EQ(0, tcgetattr(pty.slave, &after));
+    EXPECT_EQ(before.c_lflag, after.c_lflag) << "signal " << signal;
+    EXPECT_EQ(before.c_iflag, after.c_iflag) << "signal " << signal;
+    EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "signal " << signal;
+  }
+
+  // exit() without the destructor: atexit restores.
+  const int exited = inChild([&]() -> int {
+    static TerminalSession* session = new TerminalSession(pty.slave, true, pty.slave, false);
+    (void)session;
+    exit(3);
+  });
+  ASSERT_TRUE(WIFEXITED(exited));
+  termios after{};
+  ASSERT_EQ(0, tcgetattr(pty.slave, &after));
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+}
+
+TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
+  Pty pty;
+  ASSERT_EQ(0, writeAll(pty.master, "ab"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int status = inChild([&] {
+    TerminalSession session(pty.slave, true, pty.slave, false);
+    const ReadResult r = readSome(pty.slave, 500, false);
+    return r.bytes == "ab" ? 0 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+}  // namespace
+}  // namespace qv::platform
