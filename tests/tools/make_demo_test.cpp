@@ -191,9 +191,7 @@ TEST_F(DemoWorkspace, LevelsLieInsideTheImageAndMatchTheirMaps) {
 TEST_F(DemoWorkspace, QveditReadsTheItemsAsWritten) {
   test::WorkingDirectory inside(dir_.path());
   FileChannels files;
-  if (files.openItemFile("qvobj2.dat", 1) == Failure::fileNotFound) {
-    GTEST_SKIP() << "the file services are not in place yet";
-  }
+  ASSERT_EQ(Failure::none, files.openItemFile("qvobj2.dat", 1));
   for (const DemoObject& object : objects_) {
     SCOPED_TRACE(object.name);
     EXPECT_EQ(object.name, files.readTextItem(1).value);

@@ -25,9 +25,6 @@ TEST(DemoSession, DrawsLevelOneFromPipedAnswers) {
   ASSERT_EQ(0, std::system(generate.c_str()));
 
   const PipeRunResult run = runPiped(dir.path(), "r\n\n1\nn\nn\nn\nn\n");
-  if (run.output.empty() && run.exitStatus == 0) {
-    GTEST_SKIP() << "the console and the run flow are not in place yet";
-  }
   EXPECT_EQ(0, run.exitStatus) << run.output;
   EXPECT_EQ("", run.errors);
   const std::string& out = run.output;
