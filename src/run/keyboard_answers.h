@@ -16,7 +16,8 @@ class KeyboardAnswers : public AnswerSource {
   void awaitKey(bool dropTypeAhead) override;
 
  private:
-  // Waits for bytes and decodes them; false at the end of the input or on an interrupt.
+  // Waits for bytes and decodes them (keys may still be none: a wait for a lone Esc timed
+  // out), or tells that the input has ended or a break was asked for by a signal.
   enum class Wait { keys, ended, interrupted };
   Wait waitForKeys(bool breakable);
 

@@ -78,9 +78,6 @@ TEST(Prompts, BrokenNumberShowsAnEmptyRowAndRedoFromStart) {
 }
 
 TEST(Prompts, OverflowIsShownBeforeRedoFromStart) {
-  if (parseNumberAnswer("1E39").syntax != AnswerSyntax::overflow) {
-    GTEST_SKIP() << "the number syntax does not tell an overflow yet (placeholder)";
-  }
   PromptScreen s;
   s.lines = {"1E39", "5"};
   EXPECT_EQ(5.0f, askNumberOn(s.screen, "level number?", s.reader()));

@@ -1,0 +1,141 @@
+// Typing an answer on a real terminal: the echo wraps across rows, and every editing key
+// redraws it in place, so the screen shows exactly the answer that is taken.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/workspace.h"
+
+namespace qv::test {
+namespace {
+
+constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
+const std::string kRomPrompt = "quorvanestone rom filename? ";
+constexpr int kRomRow = 12;
+
+// A run at the ROM file name prompt, which starts in row 12 and leaves 52 columns there.
+struct AtRomPrompt {
+  AtRomPrompt() : s(ws.dir.path()) {
+    ws.writeFiles();
+    EXPECT_TRUE(s.waitForText(kModePrompt));
+    s.send("r\r");
+    EXPECT_TRUE(s.waitForText(kRomPrompt));
+  }
+  bool cursorAt(int row, int column) const {
+    const CursorState cursor = s.cursor();
+    return cursor.row == row && cursor.column == column;
+  }
+
+  Workspace ws;
+  PtySession s;
+};
+
+TEST(LineEditing, EditsAcrossRowsAreRedrawnInPlace) {
+  AtRomPrompt p;
+  const std::string typed = std::string(60, 'a') + std::string(40, 'b');
+  p.s.send(typed);
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow + 1, 49); }, "behind the typing"));
+  EXPECT_EQ(kRomPrompt + std::string(52, 'a'), p.s.rowText(kRomRow));
+  EXPECT_EQ(std::string(8, 'a') + std::string(40, 'b'), p.s.rowText(kRomRow + 1));
+
+  // Home, Ins and a character: inserted in front, the rest moves on across the row end.
+  p.s.send("\x1b[H\x1b[2~X");
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow, 30); }, "behind the X"));
+  EXPECT_EQ(kRomPrompt + "X" + std::string(51, 'a'), p.s.rowText(kRomRow));
+  EXPECT_EQ(std::string(9, 'a') + std::string(40, 'b'), p.s.rowText(kRomRow + 1));
+
+  // End and 53 Backspaces take the line back into the first row; the second row is blank.
+  p.s.send("\x1b[F");
+  for (int i = 0; i < 53; ++i) {
+    p.s.send("\x7f");
+  }
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow, 77); }, "behind the shorter line"));
+  EXPECT_EQ(kRomPrompt + "X" + std::string(47, 'a'), p.s.rowText(kRomRow));
+  EXPECT_EQ("", p.s.rowText(kRomRow + 1));
+
+  // Left twice and Del: the character under the cursor goes.
+  p.s.send("\x1b[D\x1b[D\x1b[3~");
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.s.rowText(kRomRow).size() == 75; }, "the Del"));
+  EXPECT_TRUE(p.cursorAt(kRomRow, 75));
+  EXPECT_EQ(kRomPrompt + "X" + std::string(46, 'a'), p.s.rowText(kRomRow));
+
+  // Enter: the answer is taken as shown (no such file), and nothing is left behind it.
+  p.s.send("\r");
+  ASSERT_TRUE(p.s.waitForText("level number?? "));
+  EXPECT_EQ(kRomPrompt + "X" + std::string(46, 'a'), p.s.rowText(kRomRow));
+  EXPECT_EQ("level number??", p.s.rowText(kRomRow + 1));
+  EXPECT_TRUE(p.cursorAt(kRomRow + 1, 16));
+}
+
+TEST(LineEditing, EscClearsTheWholeLineOverTwoRows) {
+  AtRomPrompt p;
+  p.s.send(std::string(70, 'e'));
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow + 1, 19); }, "behind the typing"));
+  p.s.send("\x1b");
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow, 29); }, "back at the start"));
+  EXPECT_EQ("quorvanestone rom filename?", p.s.rowText(kRomRow));
+  EXPECT_EQ("", p.s.rowText(kRomRow + 1));
+  p.s.send("quorvane.nes\r");
+  ASSERT_TRUE(p.s.waitForText("level number?? "));
+  EXPECT_EQ(kRomPrompt + "quorvane.nes", p.s.rowText(kRomRow));
+}
+
+TEST(LineEditing, The256thCharacterRingsTheBellOnce) {
+  AtRomPrompt p;
+  p.s.send(std::string(256, 'a'));
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.s.bellCount() == 1; }, "the bell"));
+  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow + 3, 44); }, "behind 255"));
+  EXPECT_EQ(kRomPrompt + std::string(52, 'a'), p.s.rowText(kRomRow));
+  EXPECT_EQ(std::string(80, 'a'), p.s.rowText(kRomRow + 1));
+  EXPECT_EQ(std::string(80, 'a'), p.s.rowText(kRomRow + 2));
+  EXPECT_EQ(std::string(43, 'a'), p.s.rowText(kRomRow + 3));
+  p.s.send("\r");
+  ASSERT_TRUE(p.s.waitForText("level number?? "));
+  EXPECT_EQ("level number??", p.s.rowText(kRomRow + 4));
+  EXPECT_EQ(1, p.s.bellCount());
+}
+
+TEST(LineEditing, AnswerEndingInColumn80LeavesNoEmptyRow) {
+  AtRomPrompt p;
+  p.s.send(std::string(52, 'z'));
+  ASSERT_TRUE(p.s.waitForText(kRomPrompt + std::string(52, 'z')));
+  p.s.send("\r");
+  ASSERT_TRUE(p.s.waitForText("level number?? "));
+  EXPECT_EQ("level number??", p.s.rowText(kRomRow + 1));
+}
+
+TEST(LineEditing, AnswerWrappingOnTheLastRowScrollsAndShrinksBack) {
+  Workspace ws;
+  ws.writeFiles();
+  PtySession s(ws.dir.path());
+  ASSERT_TRUE(s.waitForText(kModePrompt));
+  // Each unknown mode answer takes three rows: the prompt with it, the message, "file mode?".
+  for (int i = 0; i < 6; ++i) {
+    s.send("x\r");
+  }
+  ASSERT_TRUE(s.waitUntil([&s] { return s.cursor().row == 25; }, "the prompt on the last row"));
+  const std::string prompt = s.rowText(25);  // without its trailing blank
+  ASSERT_EQ(38u, prompt.size());
+  s.send(std::string(60, 'q'));
+  ASSERT_TRUE(s.waitUntil([&s] { return s.cursor().row == 25 && s.cursor().column == 20; },
+                          "the typing wrapped and scrolled"));
+  EXPECT_EQ(prompt + " " + std::string(41, 'q'), s.rowText(24));
+  EXPECT_EQ(std::string(19, 'q'), s.rowText(25));
+  for (int i = 0; i < 30; ++i) {
+    s.send("\x7f");
+  }
+  ASSERT_TRUE(s.waitUntil([&s] { return s.cursor().row == 24 && s.cursor().column == 70; },
+                          "back on the prompt's row"));
+  EXPECT_EQ(prompt + " " + std::string(30, 'q'), s.rowText(24));
+  EXPECT_EQ("", s.rowText(25));
+  s.send("\r");
+  ASSERT_TRUE(s.waitForText("Invalid answer. R, O, or C."));
+  ASSERT_TRUE(s.waitUntil([&s, &prompt] { return s.rowText(25) == prompt; }, "the prompt again"));
+  EXPECT_EQ(prompt + " " + std::string(30, 'q'), s.rowText(22));
+  EXPECT_EQ("Invalid answer. R, O, or C.", s.rowText(23));
+  EXPECT_EQ("file mode?", s.rowText(24));
+}
+
+}  // namespace
+}  // namespace qv::test
