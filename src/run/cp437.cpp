@@ -72,6 +72,4 @@ const std::array<std::string, 256>& glyphTable() {
 
 std::string_view glyphOf(std::uint8_t byte) { return glyphTable()[byte]; }
 
-char32_t codePointOf(std::uint8_t byte) { return kCodePoints[byte]; }
-
 }  // namespace qv

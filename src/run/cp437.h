@@ -10,7 +10,4 @@ namespace qv {
 // byte of a text ever reaches a device as a control character.
 std::string_view glyphOf(std::uint8_t byte);
 
-// The Unicode code point of that glyph.
-char32_t codePointOf(std::uint8_t byte);
-
 }  // namespace qv

@@ -41,9 +41,6 @@ class TerminalRenderer : public ScreenOutput {
   void rewindAnswer() override;
   void flush() override;
 
-  // What is buffered and not yet written, for tests.
-  const std::string& pending() const { return buffer_; }
-
  private:
   struct Shown {
     int foreground = 0;  // SGR code
