@@ -91,7 +91,6 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   endRunUnless(run.trap(run.files.openByteFile(dumpFileName, kDumpChannel, true)));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files)));
   const double recordBase = run.state.recordBase;
-  writeDumpBytes(run, 1, Text(kDumpSignature));
   Text buffer = " ";
   readRomByte(run, buffer, recordBase);
   writeDumpBytes(run, targetPosition, buffer);
@@ -110,6 +109,9 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
     readRomByte(run, buffer, recordBase + offset);
     writeDumpBytes(run, targetPosition + offset, buffer);
   }
+  // The signature goes in last: a new dump whose copy failed part-way is then no dump, and
+  // can never be opened as a level made partly of zeros.
+  writeDumpBytes(run, 1, Text(kDumpSignature));
   run.files.closeAllFiles();
   run.console.printText("success!", true);
   endRun();

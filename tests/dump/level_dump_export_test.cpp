@@ -211,7 +211,20 @@ TEST_F(LevelDumpExport, AFailedReadEndsTheRunWithoutWritingItsStaleByte) {
   EXPECT_EQ(0, exportWith(run));
 
   EXPECT_EQ(std::string(kPrompts) + "UNEXPECTED ERROR\nERROR CODE 6 \n", run.console.transcript());
-  EXPECT_EQ(std::string(kDumpSignature), dir_.read("castle5.ono"));
+  EXPECT_EQ("", dir_.read("castle5.ono"));
+}
+
+TEST_F(LevelDumpExport, ACopyThatFailsPartWayLeavesNoSignature) {
+  // Singles this large are 128 apart: the first 128 offsets of the record still have a
+  // position, offset 128 lies beyond 32 bits.
+  levels_[5] = 2147483520.0F;
+  DumpRun run({"rom.nes", "castle", "5"});
+  EXPECT_EQ(0, exportWith(run));
+  EXPECT_EQ(std::string(kPrompts) + "UNEXPECTED ERROR\nERROR CODE 6 \n", run.console.transcript());
+  const std::string dump = dir_.read("castle5.ono");
+  EXPECT_FALSE(dump.empty()) << "the copy should have failed part-way";
+  EXPECT_NE(std::string(kDumpSignature), dump.substr(0, kDumpSignature.size()))
+      << "a partly copied dump would open as a level";
 }
 
 TEST_F(LevelDumpExport, CopiesExactly331MapBytesWhateverTheRecordBase) {
