@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -18,13 +19,12 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <optional>
-#include <string_view>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/game_tables.h"
@@ -44,21 +44,21 @@ constexpr rlim_t kFileSizeLimit = 8192;
 
 // Names with a slash that answers may hold: none leads out of the directory (any other slash
 // in an answer is replaced).
-const std::set<std::string> kPathsAllowed = {"/dev/full", "/dev/null", "/dev/zero",
-                                             "nodir/x.nes", "sub/", "sub/x"};
+const std::set<std::string> kPathsAllowed = {"/dev/full",   "/dev/null", "/dev/zero",
+                                             "nodir/x.nes", "sub/",      "sub/x"};
 
 // The input: kControlBytes that lay out the workspace, then the answers, one a line.
 constexpr std::size_t kControlBytes = 16;
 enum Control : std::size_t {
-  kFileChoice = 0,    // bits 0-1 objects, 2-3 levels: 0/1 whole, 2 damaged, 3 missing;
-                      // bit 4 the file size limit; bit 5 a dump of a wrong signature
-  kFirstEntry = 1,    // 1..8: level index entries of levels 1 to 8
-  kRomSizeHigh = 9,   // ROM image size (mod 3000)
+  kFileChoice = 0,   // bits 0-1 objects, 2-3 levels: 0/1 whole, 2 damaged, 3 missing;
+                     // bit 4 the file size limit; bit 5 a dump of a wrong signature
+  kFirstEntry = 1,   // 1..8: level index entries of levels 1 to 8
+  kRomSizeHigh = 9,  // ROM image size (mod 3000)
   kRomSizeLow = 10,
-  kRomSeed = 11,      // its bytes
-  kDamageAt = 12,     // where a damaged data file is damaged, and with what
+  kRomSeed = 11,   // its bytes
+  kDamageAt = 12,  // where a damaged data file is damaged, and with what
   kDamageByte = 13,
-  kDumpLength = 14,   // the dump's length behind its signature
+  kDumpLength = 14,  // the dump's length behind its signature
 };
 
 struct Snapshot {
@@ -281,9 +281,9 @@ void checkNoSuccessAfterFailure(const SessionConsole& console) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   std::uint8_t c[kControlBytes] = {};
   std::copy(bytes, bytes + std::min(size, kControlBytes), c);
-  const std::deque<std::string> script = answersOf(std::string_view(
-      reinterpret_cast<const char*>(bytes) + std::min(size, kControlBytes),
-      size - std::min(size, kControlBytes)));
+  const std::deque<std::string> script = answersOf(
+      std::string_view(reinterpret_cast<const char*>(bytes) + std::min(size, kControlBytes),
+                       size - std::min(size, kControlBytes)));
   const fs::path& dir = sessionDirectory();
   clearDirectory(dir);
 
@@ -340,9 +340,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   QV_FUZZ_CHECK(status == 0 || status == 255);
   checkNoSuccessAfterFailure(console);
 
-  const std::string dumpName =
-      console.levelNamePrompted ? fs::path(exportedDumpName(console)).lexically_normal().string()
-                                : std::string();
+  const std::string dumpName = console.levelNamePrompted
+                                   ? fs::path(exportedDumpName(console)).lexically_normal().string()
+                                   : std::string();
   bool answeredYes = false;
   for (const std::string& answer : script) {
     answeredYes = answeredYes || answer == "y";

@@ -38,6 +38,18 @@ Outcome<bool> storedAsTyped(Real typed, Outcome<Real> stored) {
   return {typed == stored.value};
 }
 
+// One write step, its failure handed to the trap. Returns whether the read-back can still
+// prove the field stored: a write refused outright (a file that may only be read) leaves the
+// file as it was, so the read-back shows what it holds; after any other failed write (a full
+// disk, a device that takes nothing) the position may hold nothing at all, and the zero bytes
+// read behind a file's end prove nothing.
+bool writeField(RunContext& run, int recordOffset, const Text& bytes) {
+  const Failure failure = writeRecordBytes(run, recordOffset, bytes);
+  run.trap(failure);
+  return failure == Failure::none || failure == Failure::pathFileAccessError ||
+         failure == Failure::permissionDenied;
+}
+
 void announceSuccess(RunContext& run) {
   run.trap(run.console.setColours(kCyan, std::nullopt));
   run.console.printText("success!", true);
@@ -106,14 +118,15 @@ void editTimeLimit(RunContext& run) {
   // then nothing of it is written: the time limit is never left half-written.
   bool fits = run.trap.assign(highText, oneByteText(highPart));
   fits = fits && run.trap.assign(lowText, oneByteText(lowPart));
+  bool provable = fits;
   if (fits) {
-    run.trap(writeRecordBytes(run, kTimeLimitLow, lowText));
-    run.trap(writeRecordBytes(run, kTimeLimitHigh, highText));
+    provable = writeField(run, kTimeLimitLow, lowText);
+    provable = writeField(run, kTimeLimitHigh, highText) && provable;
   }
   const bool lowReadBack = readRecordByte(run, kTimeLimitLow, lowText);
   const bool highReadBack = readRecordByte(run, kTimeLimitHigh, highText);
   run.trap.assign(checkValue, timeOfBytes(highText, lowText));
-  if (fits && lowReadBack && highReadBack && newTime == checkValue) {
+  if (provable && lowReadBack && highReadBack && newTime == checkValue) {
     announceSuccess(run);
   } else {
     announceFailure(run, Outcome<Real>{checkValue});
@@ -130,11 +143,12 @@ void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
   // A value outside the byte is reported and not written. The text is this edit's own, so a
   // byte typed at an earlier question can never land in this field.
   const bool fits = run.trap.assign(valueText, oneByteText(newValue));
+  bool provable = fits;
   if (fits) {
-    run.trap(writeRecordBytes(run, recordOffset, valueText));
+    provable = writeField(run, recordOffset, valueText);
   }
   const bool readBack = readRecordByte(run, recordOffset, valueText);
-  if (fits && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
+  if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);
   } else {
     announceFailure(run, byteValue(valueText));
