@@ -1,0 +1,160 @@
+// Input at its limits: answers and file names of 255 characters, binary garbage as answers,
+// data files and ROM images, a data file of one 100 MB item, data files without CR LF. Each
+// run ends with a clear message, no file changes unless asked, and no escape byte of the
+// input ever reaches the output.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fault/directory_snapshot.h"
+#include "support/pipe_run.h"
+#include "support/workspace.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+// Bytes that look random and are the same on every run.
+std::string garbage(std::size_t count, std::uint32_t seed) {
+  std::string bytes(count, '\0');
+  for (char& byte : bytes) {
+    seed = seed * 1664525U + 1013904223U;
+    byte = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+TEST(LongNames, ARomImageNameOf255CharactersOpensThatFile) {
+  Workspace ws;
+  ws.writeFiles();
+  const std::string name(255, 'n');
+  fs::copy_file(ws.dir.path() / kDefaultRomName, ws.dir.path() / name);
+  const auto before = snapshotOf(ws.dir.path());
+  const PipeRunResult run = runPiped(ws.dir.path(), "r\n" + name + "\n1\nn\nn\nn\nn\n");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_NE(std::string::npos, run.output.find(" time limit 301 \n")) << run.output;
+  // A longer answer keeps its first 255 characters, so it names the same file.
+  const PipeRunResult longer = runPiped(ws.dir.path(), "r\n" + name + "tail\n1\nn\nn\nn\nn\n");
+  EXPECT_EQ(0, longer.exitStatus);
+  EXPECT_NE(std::string::npos, longer.output.find(" time limit 301 \n")) << longer.output;
+  EXPECT_EQ(before, snapshotOf(ws.dir.path()));
+}
+
+TEST(LongNames, ADumpNameOf255CharactersIsWrittenAndOneLongerIsRefused) {
+  Workspace ws;
+  ws.writeFiles();
+  const std::string levelName(250, 'd');  // + "1.ono" makes 255
+  const PipeRunResult run = runPiped(ws.dir.path(), "c\nquorvane.nes\n" + levelName + "\n1\n");
+  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_NE(std::string::npos, run.output.find("success!")) << run.output;
+  EXPECT_EQ(363U, ws.dir.read(levelName + "1.ono").size());
+
+  const auto before = snapshotOf(ws.dir.path());
+  const PipeRunResult tooLong = runPiped(ws.dir.path(), "c\nquorvane.nes\n" + levelName + "x\n1\n");
+  EXPECT_EQ(0, tooLong.exitStatus);
+  EXPECT_NE(std::string::npos, tooLong.output.find("ERROR CODE 64 \n")) << tooLong.output;
+  EXPECT_EQ(std::string::npos, tooLong.output.find("success!")) << tooLong.output;
+  EXPECT_EQ(before, snapshotOf(ws.dir.path()));
+}
+
+TEST(Garbage, RandomAnswersEndTheRunCleanlyAndNeverEchoAnEscape) {
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    Workspace ws;
+    ws.writeFiles();
+    const auto before = snapshotOf(ws.dir.path());
+    // Random lines after a road is chosen, so that every prompt meets them.
+    for (const char* road : {"", "r\n\n", "c\nquorvane.nes\n", "o\n"}) {
+      const PipeRunResult run =
+          runPiped(ws.dir.path(), road + garbage(2000, seed), milliseconds{5000});
+      EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 255) << run.exitStatus;
+      EXPECT_EQ(std::string::npos, run.output.find('\x1b'));
+      EXPECT_EQ("", run.errors);
+    }
+    // Garbage never says "y" exactly, and a dump's name would need the road "c" and a
+    // located level: nothing may have changed.
+    EXPECT_EQ(before, snapshotOf(ws.dir.path()));
+  }
+}
+
+TEST(Garbage, RandomDataFilesAndRomImagesAreReportedNotTrusted) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    Workspace ws;
+    ws.writeFiles();
+    ws.dir.write(seed % 2 == 0 ? kObjectTableName : kLevelIndexName, garbage(3000, seed));
+    ws.dir.write(kDefaultRomName, garbage(40000, seed + 100));
+    const auto before = snapshotOf(ws.dir.path());
+    const PipeRunResult run = runPiped(ws.dir.path(), "r\n\n1\nn\nn\nn\nn\n", milliseconds{5000});
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 255) << run.exitStatus;
+    EXPECT_NE(std::string::npos, run.output.find("UNEXPECTED ERROR\nERROR CODE")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find('\x1b'));
+    EXPECT_EQ(before, snapshotOf(ws.dir.path()));
+  }
+}
+
+// One item of 100 MB is taken whole; the reads behind it meet the end of the file. Neither
+// takes long nor ends the run.
+TEST(HugeItem, ADataFileOfOne100MegabyteItemIsReadAndReported) {
+  constexpr std::size_t kHundredMegabytes = 100'000'000;
+  struct {
+    const char* file;
+    char filler;
+    const char* report;
+  } const kCases[] = {
+      {kObjectTableName, 'a', "ERROR CODE 62 \n"},  // one name, then nothing
+      {kLevelIndexName, '7', "ERROR CODE 6 \n"},    // one number far beyond the reals
+  };
+  for (const auto& huge : kCases) {
+    SCOPED_TRACE(huge.file);
+    Workspace ws;
+    ws.writeFiles();
+    {
+      std::ofstream out(ws.dir.path() / huge.file, std::ios::binary | std::ios::trunc);
+      const std::string block(1 << 20, huge.filler);
+      for (std::size_t written = 0; written < kHundredMegabytes; written += block.size()) {
+        out.write(block.data(), static_cast<std::streamsize>(
+                                    std::min(block.size(), kHundredMegabytes - written)));
+      }
+    }
+    const PipeRunResult run = runPiped(ws.dir.path(), "r\n\n1\nn\nn\nn\nn\n", milliseconds{60000});
+    EXPECT_NE(-1, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.output.find(huge.report)) << run.output.substr(0, 2000);
+    EXPECT_NE(std::string::npos, run.output.find("[r]om, [o]pen indv, or [c]reate indv]? r\n"));
+    EXPECT_EQ(kHundredMegabytes, fs::file_size(ws.dir.path() / huge.file));
+  }
+}
+
+// Without CR the line feeds end no item: the level index is one number of all its digits,
+// too large for a real, and no level is located; the object table's items slide. Both are
+// reported, and the run asks for a level until the input ends.
+TEST(LineEnds, DataFilesWithoutCarriageReturnsAreReportedAndNothingIsLocated) {
+  Workspace ws;
+  ws.writeFiles();
+  ws.dir.write(kObjectTableName, withoutCarriageReturns(ws.objectTableBytes()));
+  ws.dir.write(kLevelIndexName, withoutCarriageReturns(ws.levelIndexBytes()));
+  const auto before = snapshotOf(ws.dir.path());
+  const PipeRunResult run = runPiped(ws.dir.path(), "r\n\n1\n2\n");
+  EXPECT_EQ(255, run.exitStatus);
+  EXPECT_NE(std::string::npos, run.output.find("UNEXPECTED ERROR\nERROR CODE 6 \n"));
+  EXPECT_NE(std::string::npos, run.output.find("UNEXPECTED ERROR\nERROR CODE 62 \n"));
+  EXPECT_NE(std::string::npos,
+            run.output.find("level number?? 2\n"
+                            "the data for that level has not been found yet. try again.\n"))
+      << run.output;
+  EXPECT_EQ(before, snapshotOf(ws.dir.path()));
+}
+
+}  // namespace
+}  // namespace qv::test
