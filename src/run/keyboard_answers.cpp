@@ -55,18 +55,26 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
   const Cell lead = screen.cellBeforeCursor();
   const int leadColumn = screen.cursorColumn() - 1;
   bool changed = false;
+  std::size_t shownLength = 0;
+  const auto show = [&] {
+    output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.cursor()});
+    shownLength = editor.line().size();
+  };
   for (;;) {
     while (const std::optional<Key> key = decoder_.takeKey()) {
-      if (key->kind == KeyKind::enter) {
-        return {editor.line(), AnswerEnd::entered};
-      }
-      if (key->kind == KeyKind::breakKey) {
-        return {editor.line(), AnswerEnd::breakKey};
+      if (key->kind == KeyKind::enter || key->kind == KeyKind::breakKey) {
+        // The finished answer is printed over the line as last drawn: a longer line drawn
+        // before edits that came in the same read as the Enter would show behind it.
+        if (changed && editor.line().size() < shownLength) {
+          show();
+        }
+        return {editor.line(),
+                key->kind == KeyKind::enter ? AnswerEnd::entered : AnswerEnd::breakKey};
       }
       changed = edit(editor, *key, output) || changed;
     }
     if (changed) {
-      output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.cursor()});
+      show();
       changed = false;
     }
     output.flush();

@@ -68,6 +68,21 @@ TEST(LineEditing, EditsAcrossRowsAreRedrawnInPlace) {
   EXPECT_TRUE(p.cursorAt(kRomRow + 1, 16));
 }
 
+TEST(LineEditing, EditsThatComeWithTheEnterAreShownBeforeTheAnswerIsTaken) {
+  // A paste, or keys typed faster than the screen is drawn, brings the edits and the Enter in
+  // one read: the row must still show the shorter answer that is taken, not the longer one.
+  AtRomPrompt p;
+  p.s.send("quorv");
+  ASSERT_TRUE(p.s.waitForText(kRomPrompt + "quorv"));
+  p.s.send("\x7f\x7f\r");
+  ASSERT_TRUE(p.s.waitForText("level number?? "));
+  EXPECT_EQ(kRomPrompt + "quo", p.s.rowText(kRomRow));
+
+  p.s.send("3xyz\x1b[D\x1b[D\x1b[D\x1b[3~\x1b[3~\x1b[3~\r");
+  ASSERT_TRUE(p.s.waitForText("quo does not exist. Try a diffrent file name."));
+  EXPECT_EQ("level number?? 3", p.s.rowText(kRomRow + 1));
+}
+
 TEST(LineEditing, EscClearsTheWholeLineOverTwoRows) {
   AtRomPrompt p;
   p.s.send(std::string(70, 'e'));
