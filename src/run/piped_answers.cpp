@@ -45,7 +45,9 @@ TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
     output.flush();
     InputChunk chunk = input_.read(std::nullopt, true);
     if (chunk.interrupted) {
-      return {"", AnswerEnd::breakKey};
+      // The bytes of the line that had come are what was typed when the break came.
+      line.resize(std::min(line.size(), kAnswerLimit));
+      return {line, AnswerEnd::breakKey};
     }
     ended_ = chunk.ended && chunk.bytes.empty();
     unread_ = std::move(chunk.bytes);

@@ -300,6 +300,13 @@ TEST(ScreenConsole, InterruptWhilePipedAnswerIsReadIsTheBreak) {
   EXPECT_EQ(0, p.endedWith([&p] { (void)p.console.askText("name"); }));
   p.console.finish();
   EXPECT_EQ("name? *Break*\n", p.transcript());
+
+  // What had come of the line when the break came was typed: "*Break*" follows it.
+  PipeBench partly("ab");
+  partly.input.addInterrupt();
+  EXPECT_EQ(0, partly.endedWith([&partly] { (void)partly.console.askText("name"); }));
+  partly.console.finish();
+  EXPECT_EQ("name? ab*Break*\n", partly.transcript());
 }
 
 }  // namespace
