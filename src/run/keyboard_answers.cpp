@@ -98,12 +98,19 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
       }
     }
   }
-  while (!decoder_.hasKey()) {
-    if (waitForKeys(false) != Wait::keys) {
+  if (decoder_.hasKey()) {
+    (void)decoder_.takeKey();
+    return;
+  }
+  // Any key is a key press here, also one that means nothing to the line editor (Ctrl-D, a
+  // function key): whatever bytes come end the wait.
+  decoder_.discard();
+  for (;;) {
+    const InputChunk chunk = input_.read(std::nullopt, false);
+    if (!chunk.bytes.empty() || chunk.ended || chunk.interrupted) {
       return;
     }
   }
-  (void)decoder_.takeKey();
 }
 
 KeyboardAnswers::Wait KeyboardAnswers::waitForKeys(bool breakable) {

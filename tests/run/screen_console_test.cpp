@@ -159,6 +159,19 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
   EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";
 }
 
+TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
+  // Ctrl-D, a function key, a lone Esc: each is a key press at "Hit any key".
+  for (const char* key : {"\x04", "\x1bOP", "\x1b[15~", "\x1b"}) {
+    KeyboardBench b;
+    b.input.add("\x03");
+    b.input.add(key);
+    b.input.add("k");
+    EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+    b.console.finish();
+    EXPECT_EQ(2u, b.input.timeouts.size()) << "more was awaited after the key " << key + 1;
+  }
+}
+
 TEST(ScreenConsole, BreakWithARedirectedSideDoesNotWaitForAKey) {
   KeyboardBench b(false);
   b.input.add("\x03");
