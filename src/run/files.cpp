@@ -342,7 +342,10 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
     }
   }
   if (opened.descriptor < 0) {
-    return openFailure(opened.error, name);
+    const Failure failure = openFailure(opened.error, name);
+    // A file that was to be created is never simply missing: what is missing is a directory
+    // on its way, such as the one a dangling link points into.
+    return createMissing && failure == Failure::fileNotFound ? Failure::pathNotFound : failure;
   }
   return install(channel, Use::bytes, opened.descriptor);
 }

@@ -351,6 +351,10 @@ TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
   // Creating cannot help a missing directory, nor a directory.
   EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("no-dir/new"), 1, true));
   EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(dir.file("sub"), 1, true));
+  // Nor a link to a file in a missing directory: a missing file is no answer when creating,
+  // and 53 would make the trap say that the level file does not exist.
+  std::filesystem::create_symlink(dir.path() / "no-dir" / "target", dir.path() / "link");
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("link"), 1, true));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-dir"));
 }
 
