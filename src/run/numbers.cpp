@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,10 +181,19 @@ Text numberToText(double value) {
   if (value == 0) {
     return " 0";
   }
-  // Enough digits that glibc prints the exact decimal value of any double, so the eighth
-  // significant digit is the true one and not already rounded.
+  // The exact decimal value, so that the eighth significant digit is the true one and not
+  // already rounded: a whole number below 2^53 is its own digits (the common case: colours,
+  // codes, header values; printing 767 digits costs far more); anything else is printed with
+  // enough digits that glibc gives the exact decimal value of any double.
   char exact[800];
-  std::snprintf(exact, sizeof exact, "%.767e", std::fabs(value));
+  const double magnitude = std::fabs(value);
+  if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
+    const std::string whole = std::to_string(static_cast<std::uint64_t>(magnitude));
+    std::snprintf(exact, sizeof exact, "%c.%se+%zu", whole[0],
+                  (whole.substr(1) + "0000000").c_str(), whole.size() - 1);
+  } else {
+    std::snprintf(exact, sizeof exact, "%.767e", magnitude);
+  }
   // exact holds "d.ddd...e+X": the value is d.ddd x 10^X.
   std::string digits;
   digits += exact[0];
