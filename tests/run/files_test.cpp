@@ -24,7 +24,6 @@ using test::TempDir;
 
 // The number items below that lean on blanks inside a number, or on the overflow check, need
 // the full number syntax behind textToNumber.
-bool hasFullNumberSyntax() { return textToNumber("5 2").value == 52 && !textToNumber("1E39").ok(); }
 
 // One read of an item file and what it must give.
 struct Read {
@@ -135,9 +134,6 @@ TEST(ItemReading, FollowsTheItemSyntax) {
 }
 
 TEST(ItemReading, NumberItemsUseTheNumberSyntax) {
-  if (!hasFullNumberSyntax()) {
-    GTEST_SKIP() << "textToNumber does not yet ignore blanks inside a number or report overflow";
-  }
   // Lines ended by a line feed alone join into one number.
   expectReads("528\n0\n874\n", {number(5280874), kNumberAtEnd});
   expectReads("1\t2,3", {number(12), number(3)});
