@@ -35,13 +35,19 @@ TEST(LineEditing, EditsAcrossRowsAreRedrawnInPlace) {
   AtRomPrompt p;
   const std::string typed = std::string(60, 'a') + std::string(40, 'b');
   p.s.send(typed);
-  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow + 1, 49); }, "behind the typing"));
+  // Output may arrive in pieces, and a redraw passes the cursor over other cells on its way:
+  // each wait is for the whole expected state, not for the cursor alone.
+  ASSERT_TRUE(p.s.waitUntil(
+      [&p] { return p.cursorAt(kRomRow + 1, 49) && p.s.rowText(kRomRow + 1).size() == 48; },
+      "behind the typing"));
   EXPECT_EQ(kRomPrompt + std::string(52, 'a'), p.s.rowText(kRomRow));
   EXPECT_EQ(std::string(8, 'a') + std::string(40, 'b'), p.s.rowText(kRomRow + 1));
 
   // Home, Ins and a character: inserted in front, the rest moves on across the row end.
   p.s.send("\x1b[H\x1b[2~X");
-  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow, 30); }, "behind the X"));
+  ASSERT_TRUE(p.s.waitUntil(
+      [&p] { return p.cursorAt(kRomRow, 30) && p.s.rowText(kRomRow + 1).size() == 49; },
+      "behind the X"));
   EXPECT_EQ(kRomPrompt + "X" + std::string(51, 'a'), p.s.rowText(kRomRow));
   EXPECT_EQ(std::string(9, 'a') + std::string(40, 'b'), p.s.rowText(kRomRow + 1));
 
@@ -50,13 +56,16 @@ TEST(LineEditing, EditsAcrossRowsAreRedrawnInPlace) {
   for (int i = 0; i < 53; ++i) {
     p.s.send("\x7f");
   }
-  ASSERT_TRUE(p.s.waitUntil([&p] { return p.cursorAt(kRomRow, 77); }, "behind the shorter line"));
+  ASSERT_TRUE(
+      p.s.waitUntil([&p] { return p.cursorAt(kRomRow, 77) && p.s.rowText(kRomRow + 1).empty(); },
+                    "behind the shorter line"));
   EXPECT_EQ(kRomPrompt + "X" + std::string(47, 'a'), p.s.rowText(kRomRow));
   EXPECT_EQ("", p.s.rowText(kRomRow + 1));
 
   // Left twice and Del: the character under the cursor goes.
   p.s.send("\x1b[D\x1b[D\x1b[3~");
-  ASSERT_TRUE(p.s.waitUntil([&p] { return p.s.rowText(kRomRow).size() == 75; }, "the Del"));
+  ASSERT_TRUE(p.s.waitUntil(
+      [&p] { return p.s.rowText(kRomRow).size() == 75 && p.cursorAt(kRomRow, 75); }, "the Del"));
   EXPECT_TRUE(p.cursorAt(kRomRow, 75));
   EXPECT_EQ(kRomPrompt + "X" + std::string(46, 'a'), p.s.rowText(kRomRow));
 
