@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -48,6 +49,18 @@ class MachineTone : public qv::ToneDevice {
   qv::platform::SilentToneDevice device_;
 };
 
+// What a run that ends deep inside needs to finish where it stands.
+qv::ScreenConsole* runningConsole = nullptr;
+qv::FileChannels* runningFiles = nullptr;
+
+// Finishes the run at once rather than unwinding to main: the channels hold no buffered bytes,
+// the console is flushed here, and the terminal is given back by the exit handler.
+[[noreturn]] void finishRun(int exitStatus) {
+  runningFiles->closeAllFiles();
+  runningConsole->finish();
+  std::exit(exitStatus);
+}
+
 void writeOutput(std::string_view bytes) {
   // A failing output (a closed pipe, a terminal hung up) cannot be reported anywhere.
   (void)qv::platform::writeAll(kOutputFd, bytes);
@@ -79,6 +92,9 @@ int main() {
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
   qv::FileChannels files;
+  runningConsole = &console;
+  runningFiles = &files;
+  qv::setRunEndHandler(finishRun);
 
   int status = 0;
   try {

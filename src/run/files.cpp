@@ -14,7 +14,7 @@ namespace {
 constexpr int kFirstChannel = 1;
 constexpr int kLastChannel = 255;
 // Item files are read in chunks of this size, so a long item costs no more than its length.
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = 16 * 1024;
 constexpr char kEndOfFileMark = 26;
 
 bool isChannelNumber(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }

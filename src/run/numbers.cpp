@@ -107,6 +107,24 @@ Outcome<double> toDouble(const ScannedNumber& number) {
   if (number.digits.empty()) {
     return {0.0};
   }
+  // Up to 15 digits and a power of ten up to 22 are both exact doubles, so one multiplication
+  // or division, rounded once, gives the nearest double: what the full conversion gives, at a
+  // fraction of the cost for the short numbers data files and answers hold.
+  const std::int64_t shortPower = number.scale + number.exponent;
+  if (!number.droppedNonZero && number.digits.size() <= 15 && shortPower >= -22 &&
+      shortPower <= 22) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t mantissa = 0;
+    for (const char digit : number.digits) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    const double exact = static_cast<double>(mantissa);
+    const double power = kPowersOfTen[static_cast<std::size_t>(std::abs(shortPower))];
+    const double magnitude = shortPower < 0 ? exact / power : exact * power;
+    return {number.isNegative ? -magnitude : magnitude};
+  }
   std::string decimal = number.digits;
   std::int64_t scale = number.scale;
   if (number.droppedNonZero) {

@@ -60,7 +60,7 @@ Text ScreenConsole::readAnswerLine(const Text& prompt) {
     screen_.printRaw("*Break*");
     screen_.endLine();
     ending_ = Ending::byBreak;
-    throw RunEnded{0};
+    endRun(0);
   }
   return answer.line;
 }
@@ -70,7 +70,7 @@ void ScreenConsole::failUntrapped(Failure failure, const Text& location) {
   screen_.printItem(Text(messageText(failure)) + location);
   screen_.endLine();
   ending_ = Ending::byFailure;
-  throw RunEnded{255};
+  endRun(255);
 }
 
 void ScreenConsole::finish() {

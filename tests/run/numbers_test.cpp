@@ -226,6 +226,36 @@ TEST(NumberSyntax, DecimalThenDoubleThenSingle) {
   });
 }
 
+// Short numbers take a quicker way to the nearest double; it must land where the correctly
+// rounded conversion of the whole text lands, for every length and power of ten it covers.
+TEST(NumberSyntax, ShortNumbersReadAsTheCorrectlyRoundedDouble) {
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 11;
+  };
+  for (int trial = 0; trial < 20000; ++trial) {
+    const int digits = 1 + static_cast<int>(next() % 17);
+    std::string text = next() % 2 == 0 ? "-" : "";
+    for (int d = 0; d < digits; ++d) {
+      text += static_cast<char>('0' + next() % 10);
+    }
+    const int point = static_cast<int>(next() % static_cast<std::uint64_t>(digits + 1));
+    text.insert(text.size() - static_cast<std::size_t>(point), ".");
+    text += "E" + std::to_string(static_cast<int>(next() % 61) - 30);
+    const float expected = static_cast<float>(std::strtod(text.c_str(), nullptr));
+    const Outcome<Real> read = textToNumber(text);
+    if (std::isinf(expected)) {
+      EXPECT_EQ(Failure::overflow, read.failure) << text;
+      continue;
+    }
+    ASSERT_TRUE(read.ok()) << text;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(expected == 0 ? 0.0F : expected),
+              std::bit_cast<std::uint32_t>(read.value))
+        << text;
+  }
+}
+
 TEST(NumberSyntax, LongAnswersReadEveryDigit) {
   const std::string zeros(100000, '0');
   EXPECT_EQ(1.0f, parseNumberAnswer("1" + zeros + "E-100000").value);
