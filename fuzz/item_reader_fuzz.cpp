@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "run/files.h"
+#include "files/file_channels.h"
 
 namespace {
 

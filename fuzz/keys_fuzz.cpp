@@ -8,11 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "base/number_syntax.h"
+#include "base/numbers.h"
+#include "console/line_editor.h"
+#include "console/prompts.h"
 #include "fuzz_check.h"
-#include "run/key_decoder.h"
-#include "run/line_editor.h"
-#include "run/numbers.h"
-#include "run/prompts.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/number_format.h"
+#include "base/number_syntax.h"
+#include "base/numbers.h"
 #include "fuzz_check.h"
-#include "run/numbers.h"
 
 namespace {
 

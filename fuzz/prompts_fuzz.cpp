@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "run/prompts.h"
-#include "run/screen_model.h"
-#include "run/terminal_renderer.h"
+#include "console/prompts.h"
+#include "console/screen_model.h"
+#include "terminal/terminal_renderer.h"
 #include "terminal_stream.h"
 
 namespace {

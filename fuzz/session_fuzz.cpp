@@ -27,12 +27,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/number_format.h"
+#include "base/number_syntax.h"
+#include "base/run_end.h"
 #include "data/game_tables.h"
 #include "fuzz_check.h"
-#include "run/error_trap.h"
-#include "run/run_context.h"
-#include "run/run_end.h"
 #include "run/run_flow.h"
+#include "steps/error_trap.h"
+#include "steps/run_context.h"
 #include "support/fake_console.h"
 
 namespace fs = std::filesystem;

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "base/number_format.h"
+#include "base/number_syntax.h"
+
 namespace qv {
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "run/numbers.h"
-#include "run/run_context.h"
-#include "run/texts.h"
+#include "base/numbers.h"
+#include "steps/run_context.h"
+#include "base/texts.h"
 
 namespace qv {
 

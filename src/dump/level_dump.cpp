@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "run/run_end.h"
+#include "base/number_format.h"
+#include "base/run_end.h"
 
 namespace qv {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "data/game_tables.h"
-#include "run/run_context.h"
+#include "steps/run_context.h"
 
 namespace qv {
 

@@ -1,8 +1,9 @@
+#include "level/header_view.h"
+
 #include <optional>
 
-#include "level/level_editor.h"
+#include "base/run_end.h"
 #include "level/level_record.h"
-#include "run/run_end.h"
 
 namespace qv {
 namespace {

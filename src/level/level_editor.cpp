@@ -1,5 +1,9 @@
 #include "level/level_editor.h"
 
+#include "level/header_view.h"
+#include "level/map_view.h"
+#include "level/value_editors.h"
+
 namespace qv {
 
 void runLevelEditor(RunContext& run, const ObjectTable& objects) {

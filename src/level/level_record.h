@@ -1,8 +1,8 @@
 #pragma once
 
-#include "run/failure.h"
-#include "run/run_context.h"
-#include "run/texts.h"
+#include "base/failure.h"
+#include "base/texts.h"
+#include "steps/run_context.h"
 
 namespace qv {
 

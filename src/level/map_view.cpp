@@ -1,9 +1,10 @@
+#include "level/map_view.h"
+
 #include <cstddef>
 #include <optional>
 
-#include "level/level_editor.h"
+#include "base/run_end.h"
 #include "level/level_record.h"
-#include "run/run_end.h"
 
 namespace qv {
 namespace {

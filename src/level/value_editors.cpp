@@ -1,6 +1,7 @@
+#include "level/value_editors.h"
+
 #include <optional>
 
-#include "level/level_editor.h"
 #include "level/level_record.h"
 
 namespace qv {

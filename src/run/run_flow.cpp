@@ -3,10 +3,10 @@
 #include "data/game_tables.h"
 #include "dump/level_dump.h"
 #include "level/level_editor.h"
-#include "run/error_trap.h"
-#include "run/run_context.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include "steps/error_trap.h"
+#include "steps/run_context.h"
+#include "base/run_end.h"
+#include "steps/run_state.h"
 
 namespace qv {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "run/console.h"
-#include "run/files.h"
+#include "console/console.h"
+#include "files/file_channels.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run/run_end.h"
+#include "base/run_end.h"
 #include "support/fake_console.h"
 #include "support/temp_dir.h"
 

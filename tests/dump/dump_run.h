@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "dump/level_dump.h"
-#include "run/error_trap.h"
-#include "run/files.h"
-#include "run/run_context.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include "steps/error_trap.h"
+#include "files/file_channels.h"
+#include "steps/run_context.h"
+#include "base/run_end.h"
+#include "steps/run_state.h"
 #include "support/fake_console.h"
 
 namespace qv::test {

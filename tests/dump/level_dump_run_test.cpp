@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dump/dump_run.h"
-#include "run/files.h"
+#include "files/file_channels.h"
 #include "run/run_flow.h"
 #include "support/fake_console.h"
 #include "support/temp_dir.h"

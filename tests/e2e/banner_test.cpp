@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/pty_session.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "support/workspace.h"
 
 namespace qv::test {

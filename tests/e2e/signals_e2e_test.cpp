@@ -7,7 +7,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
-#include "run/console.h"
+#include "console/console.h"
 #include "support/workspace.h"
 
 namespace qv::test {

@@ -5,13 +5,16 @@
 #include <string>
 #include <utility>
 
+#include "base/run_end.h"
 #include "data/game_tables.h"
+#include "files/file_channels.h"
+#include "level/header_view.h"
 #include "level/level_editor.h"
-#include "run/error_trap.h"
-#include "run/files.h"
-#include "run/run_context.h"
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include "level/map_view.h"
+#include "level/value_editors.h"
+#include "steps/error_trap.h"
+#include "steps/run_context.h"
+#include "steps/run_state.h"
 #include "support/fake_console.h"
 #include "support/temp_dir.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "run/answer_source.h"
-#include "run/console_clock.h"
-#include "run/screen_output.h"
-#include "run/tones.h"
+#include "console/answer_source.h"
+#include "console/console_clock.h"
+#include "console/screen_output.h"
+#include "console/tones.h"
 
 namespace qv::test {
 

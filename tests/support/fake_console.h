@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/numbers.h"
-#include "run/run_end.h"
+#include "base/number_format.h"
+#include "base/number_syntax.h"
+#include "base/numbers.h"
+#include "base/run_end.h"
+#include "console/console.h"
 
 namespace qv::test {
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "data/game_tables.h"
-#include "run/error_trap.h"
-#include "run/files.h"
-#include "run/run_context.h"
-#include "run/run_state.h"
+#include "steps/error_trap.h"
+#include "files/file_channels.h"
+#include "steps/run_context.h"
+#include "steps/run_state.h"
 #include "support/fake_console.h"
 
 namespace qv::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/files.h"
+#include "files/file_channels.h"
 #include "support/temp_dir.h"
 
 namespace qv {

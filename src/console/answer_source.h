@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/console_clock.h"
+#include "console/screen_model.h"
+#include "console/screen_output.h"
+#include "base/texts.h"
+
+namespace qv {
+
+// What the input gave on one wait: bytes, nothing (the wait timed out), the end of the input
+// (its end of file, a hang-up, an error), or an interrupt (a break asked for by a signal).
+struct InputChunk {
+  std::string bytes;
+  bool ended = false;
+  bool interrupted = false;
+};
+
+// The bytes of the process's input.
+class ByteInput {
+ public:
+  virtual ~ByteInput() = default;
+  // Waits at most timeout (without one, as long as it takes) for bytes. A wait that is
+  // breakable ends with interrupted when a break is asked for meanwhile.
+  virtual InputChunk read(std::optional<Instant> timeout, bool breakable) = 0;
+};
+
+// How the typing of one answer ended.
+enum class AnswerEnd { entered, breakKey, endOfInput };
+
+struct TypedAnswer {
+  Text line;
+  AnswerEnd end = AnswerEnd::entered;
+};
+
+// Where answers come from: a keyboard with its editing keys, or lines of a redirected input.
+class AnswerSource {
+ public:
+  virtual ~AnswerSource() = default;
+  // Reads one answer line, showing the typing on the output as it goes; the screen's cursor
+  // stands where the answer begins. The finished line itself is printed by the caller.
+  virtual TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) = 0;
+  // Waits for one key press; with dropTypeAhead, keys typed before are forgotten first.
+  virtual void awaitKey(bool dropTypeAhead) = 0;
+};
+
+}  // namespace qv

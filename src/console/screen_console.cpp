@@ -1,0 +1,93 @@
+#include "console/screen_console.h"
+
+#include "base/number_format.h"
+#include "base/run_end.h"
+#include "console/prompts.h"
+
+namespace qv {
+
+ScreenConsole::ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones,
+                             bool offersKeyAtEnd)
+    : output_(output),
+      screen_(output),
+      answers_(answers),
+      tones_(tones),
+      offersKeyAtEnd_(offersKeyAtEnd) {}
+
+void ScreenConsole::clearScreen() { screen_.clear(); }
+
+Failure ScreenConsole::setColours(std::optional<int> foreground, std::optional<int> background) {
+  return screen_.setColours(foreground, background);
+}
+
+void ScreenConsole::printText(const Text& text, bool endsLine) {
+  screen_.printItem(text);
+  if (endsLine) {
+    screen_.endLine();
+  }
+}
+
+void ScreenConsole::printNumber(double value, bool endsLine) {
+  printText(numberToText(value) + " ", endsLine);
+}
+
+void ScreenConsole::printInField(const Text& text, int width) { screen_.printInField(text, width); }
+
+void ScreenConsole::endLine() { screen_.endLine(); }
+
+Failure ScreenConsole::playTone(int frequencyHz, double durationTicks) {
+  return tones_.play(frequencyHz, durationTicks);
+}
+
+Text ScreenConsole::askText(const Text& prompt) {
+  return askTextOn(screen_, prompt, [this, &prompt] { return readAnswerLine(prompt); });
+}
+
+Real ScreenConsole::askNumber(const Text& prompt) {
+  return askNumberOn(screen_, prompt, [this, &prompt] { return readAnswerLine(prompt); });
+}
+
+Text ScreenConsole::readAnswerLine(const Text& prompt) {
+  const TypedAnswer answer = answers_.readAnswer(screen_, output_);
+  // What was typed stays on the screen however the typing ended.
+  output_.rewindAnswer();
+  screen_.printRaw(answer.line);
+  if (answer.end == AnswerEnd::endOfInput) {
+    // Asking again would never end, and going on with an earlier answer would change the
+    // file on answers nobody gave: the run ends here.
+    failUntrapped(Failure::inputPastEndOfFile, " at prompt \"" + prompt + "\"");
+  }
+  if (answer.end == AnswerEnd::breakKey) {
+    screen_.printRaw("*Break*");
+    screen_.endLine();
+    ending_ = Ending::byBreak;
+    endRun(0);
+  }
+  return answer.line;
+}
+
+void ScreenConsole::failUntrapped(Failure failure, const Text& location) {
+  screen_.endLine();
+  screen_.printItem(Text(messageText(failure)) + location);
+  screen_.endLine();
+  ending_ = Ending::byFailure;
+  endRun(255);
+}
+
+void ScreenConsole::finish() {
+  if (finished_) {
+    return;
+  }
+  finished_ = true;
+  tones_.cutOff();
+  if (ending_ != Ending::normal && offersKeyAtEnd_) {
+    screen_.endLine();
+    screen_.printItem("Hit any key to return to system");
+    output_.flush();
+    answers_.awaitKey(ending_ == Ending::byFailure);
+    screen_.endLine();
+  }
+  output_.flush();
+}
+
+}  // namespace qv

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "console/answer_source.h"
+#include "console/console.h"
+#include "console/screen_model.h"
+#include "console/screen_output.h"
+#include "console/tones.h"
+
+namespace qv {
+
+// The console of the run: the screen model shown on an output device, answers from the
+// keyboard or a redirected input, and tones.
+class ScreenConsole : public Console {
+ public:
+  // offersKeyAtEnd: neither the input nor the output is redirected, so a run ended by a break
+  // or a failure waits for a key before the screen is given back.
+  ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones, bool offersKeyAtEnd);
+
+  void clearScreen() override;
+  [[nodiscard]] Failure setColours(std::optional<int> foreground,
+                                   std::optional<int> background) override;
+  void printText(const Text& text, bool endsLine) override;
+  void printNumber(double value, bool endsLine) override;
+  void printInField(const Text& text, int width) override;
+  void endLine() override;
+  [[nodiscard]] Failure playTone(int frequencyHz, double durationTicks) override;
+  Text askText(const Text& prompt) override;
+  Real askNumber(const Text& prompt) override;
+  [[noreturn]] void failUntrapped(Failure failure, const Text& location) override;
+  // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
+  // key to return to system" and waits for a key; writes out what is buffered. Meant to come
+  // after the channels are closed; once only.
+  void finish() override;
+
+  const ScreenModel& screen() const { return screen_; }
+
+ private:
+  enum class Ending { normal, byBreak, byFailure };
+
+  // Reads one answer line and prints it as typed; a break or the end of the input ends the
+  // run from here.
+  Text readAnswerLine(const Text& prompt);
+
+  ScreenOutput& output_;
+  ScreenModel screen_;
+  AnswerSource& answers_;
+  Tones& tones_;
+  bool offersKeyAtEnd_;
+  Ending ending_ = Ending::normal;
+  bool finished_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/failure.h"
+#include "base/texts.h"
+
+namespace qv {
+
+// Reads the items of a text file front to back: comma- and line-separated, text items quoted
+// or not, lines ending with CR LF. The file is read in chunks, so a long item costs no more
+// than its length; byte 26 ends the file as the physical end does, and so does a read error,
+// which is kept to be reported.
+class ItemReader {
+ public:
+  explicit ItemReader(int descriptor) : descriptor_(descriptor) {}
+
+  // The next item as a text: a quoted one without its quotes, an unquoted one trimmed.
+  // 62 when the file ends first; a read error's code when one came while reading.
+  Outcome<Text> nextText();
+  // The text of the next item read as a number (a blank or a comma also ends it); failures
+  // as for nextText.
+  Outcome<Text> nextNumberText();
+
+  // The byte source that the item syntax works on.
+  static constexpr int kEnd = -1;
+  int peek();
+  void take() { ++next_; }
+  // Takes every byte up to the first of the stop bytes, or to the end, onto the item.
+  void takeRunOnto(Text& item, std::string_view stops);
+
+ private:
+  // Reaches the next item, lets takeItem read it and reports the read error it met, if any.
+  template <class TakeItem>
+  Outcome<Text> nextItem(TakeItem takeItem);
+  bool refill();
+
+  int descriptor_;
+  std::uint64_t offset_ = 0;
+  Text chunk_;
+  std::size_t next_ = 0;
+  bool ended_ = false;
+  int readError_ = 0;
+};
+
+}  // namespace qv

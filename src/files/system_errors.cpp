@@ -1,0 +1,70 @@
+#include "files/system_errors.h"
+
+#include <cerrno>
+
+#include "platform/file_system.h"
+
+namespace qv {
+namespace {
+
+// The directory a name lies in: everything before its last slash.
+std::string directoryOf(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && name[end - 1] == '/') {
+    --end;
+  }
+  const std::size_t slash = name.rfind('/', end - 1);
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+}  // namespace
+
+bool refusesAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+Failure transferFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Failure::diskFull;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:
+      return Failure::permissionDenied;
+    default:
+      return Failure::pathFileAccessError;
+  }
+}
+
+Failure openFailure(int error, const std::string& name) {
+  switch (error) {
+    case ENOENT: {
+      // The system tells a missing file and a missing directory apart only by this error.
+      const platform::FileStatus directory = platform::statusOfName(directoryOf(name));
+      const bool directoryExists =
+          directory.error == 0 && directory.kind == platform::FileKind::directory;
+      return directoryExists ? Failure::fileNotFound : Failure::pathNotFound;
+    }
+    case ENOTDIR:
+      return Failure::pathNotFound;
+    case ETXTBSY:
+    case EBUSY:
+    case EAGAIN:  // a lease another program holds, reported at once because of O_NONBLOCK
+      return Failure::permissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return Failure::tooManyFiles;
+    case ENAMETOOLONG:
+      return Failure::badFileName;
+    case ENOSPC:
+    case EDQUOT:
+      return Failure::diskFull;
+    default:
+      return Failure::pathFileAccessError;
+  }
+}
+
+}  // namespace qv

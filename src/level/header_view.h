@@ -1,0 +1,10 @@
+#pragma once
+
+#include "steps/run_context.h"
+
+namespace qv {
+
+// Opens the level file on channel 1 and prints the four header values in colour 15.
+void showLevelHeader(RunContext& run);
+
+}  // namespace qv

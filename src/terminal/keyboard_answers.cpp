@@ -1,0 +1,135 @@
+#include "terminal/keyboard_answers.h"
+
+#include "console/line_editor.h"
+#include "console/prompts.h"
+
+namespace qv {
+namespace {
+
+// Applies one key; true when the line or its cursor changed.
+bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
+  switch (key.kind) {
+    case KeyKind::character:
+      if (!editor.type(key.byte)) {
+        output.bell();
+        return false;
+      }
+      return true;
+    case KeyKind::backspace:
+      editor.backspace();
+      return true;
+    case KeyKind::del:
+      editor.deleteUnderCursor();
+      return true;
+    case KeyKind::insert:
+      editor.toggleInsert();
+      return false;
+    case KeyKind::left:
+      editor.left();
+      return true;
+    case KeyKind::right:
+      editor.right();
+      return true;
+    case KeyKind::home:
+      editor.home();
+      return true;
+    case KeyKind::end:
+      editor.end();
+      return true;
+    case KeyKind::escape:
+      editor.clear();
+      return true;
+    case KeyKind::enter:
+    case KeyKind::breakKey:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock) : input_(input), clock_(clock) {}
+
+TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput& output) {
+  LineEditor editor(kAnswerLimit);
+  const Cell lead = screen.cellBeforeCursor();
+  const int leadColumn = screen.cursorColumn() - 1;
+  bool changed = false;
+  std::size_t shownLength = 0;
+  const auto show = [&] {
+    output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.cursor()});
+    shownLength = editor.line().size();
+  };
+  for (;;) {
+    while (const std::optional<Key> key = decoder_.takeKey()) {
+      if (key->kind == KeyKind::enter || key->kind == KeyKind::breakKey) {
+        // The finished answer is printed over the line as last drawn: a longer line drawn
+        // before edits that came in the same read as the Enter would show behind it.
+        if (changed && editor.line().size() < shownLength) {
+          show();
+        }
+        return {editor.line(),
+                key->kind == KeyKind::enter ? AnswerEnd::entered : AnswerEnd::breakKey};
+      }
+      changed = edit(editor, *key, output) || changed;
+    }
+    if (changed) {
+      show();
+      changed = false;
+    }
+    output.flush();
+    const Wait wait = waitForKeys(true);
+    if (wait == Wait::ended) {
+      return {editor.line(), AnswerEnd::endOfInput};
+    }
+    if (wait == Wait::interrupted) {
+      return {editor.line(), AnswerEnd::breakKey};
+    }
+  }
+}
+
+void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
+  if (dropTypeAhead) {
+    decoder_.discard();
+    for (;;) {
+      const InputChunk chunk = input_.read(Instant(0), false);
+      if (chunk.bytes.empty() || chunk.ended) {
+        break;
+      }
+    }
+  }
+  if (decoder_.hasKey()) {
+    (void)decoder_.takeKey();
+    return;
+  }
+  // Any key is a key press here, also one that means nothing to the line editor (Ctrl-D, a
+  // function key): whatever bytes come end the wait.
+  decoder_.discard();
+  for (;;) {
+    const InputChunk chunk = input_.read(std::nullopt, false);
+    if (!chunk.bytes.empty() || chunk.ended || chunk.interrupted) {
+      return;
+    }
+  }
+}
+
+KeyboardAnswers::Wait KeyboardAnswers::waitForKeys(bool breakable) {
+  std::optional<Instant> timeout;
+  if (const std::optional<Instant> deadline = decoder_.deadline()) {
+    const Instant now = clock_.now();
+    timeout = *deadline > now ? *deadline - now : Instant(0);
+  }
+  const InputChunk chunk = input_.read(timeout, breakable);
+  if (chunk.interrupted) {
+    return Wait::interrupted;
+  }
+  if (!chunk.bytes.empty()) {
+    decoder_.feed(chunk.bytes, clock_.now());
+  } else if (chunk.ended) {
+    return Wait::ended;
+  }
+  decoder_.expire(clock_.now());
+  return Wait::keys;
+}
+
+}  // namespace qv

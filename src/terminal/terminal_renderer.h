@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen_output.h"
+
+namespace qv {
+
+// Shows the screen on an ECMA-48 terminal as a stream of bytes. The terminal's own scrolling
+// and scrollback stay in use: no alternate screen, no scroll region, and no row printed before
+// is ever addressed again except the few rows of the answer being typed, reached by relative
+// moves. Every byte is shown as its glyph, so no byte of a text is ever a control byte.
+//
+// Every sequence it emits:
+//   ESC [ Ps ; ... m   SGR, only where a cell's colours differ from the terminal's:
+//                      0 reset (the first time), 5 / 25 blinking on / off,
+//                      30..37 and 90..97 foreground, 40..47 background (always explicit,
+//                      never the terminal's default 49)
+//   ESC [ H  ESC [ 2 J clear: cursor home, then erase the display in the current background
+//   CR LF              a line end, and the wrap behind column 80 (so a wider terminal shows
+//                      the same rows)
+//   BEL                the bell
+//   CR, ESC [ n A, ESC [ n B, ESC [ n C
+//                      while an answer is edited: to column 1, n rows up, n rows down,
+//                      n columns right
+//   ESC [ ? 25 l  ESC [ ? 25 h
+//                      the cursor hidden while an answer is redrawn, and shown again
+class TerminalRenderer : public ScreenOutput {
+ public:
+  using Write = std::function<void(std::string_view)>;
+  explicit TerminalRenderer(Write write);
+
+  void printCell(const Cell& cell) override;
+  void endRow(const Cell& blank) override;
+  void clear(const Cell& blank) override;
+  void bell() override;
+  void showAnswer(const AnswerView& view) override;
+  void rewindAnswer() override;
+  void flush() override;
+
+ private:
+  struct Shown {
+    int foreground = 0;  // SGR code
+    int background = 0;  // SGR code
+    bool blinking = false;
+  };
+  // Where the terminal's cursor is while an answer is edited, counted from the answer's row.
+  struct EditCursor {
+    int row = 0;
+    int column = 1;               // 1..80
+    bool behindColumn80 = false;  // after a cell in column 80: the next one wraps
+  };
+
+  void setColours(const Cell& cell);
+  void setBackground(const Cell& cell);
+  void putGlyph(const Cell& cell);
+  void editPut(const Cell& cell);
+  void editMoveTo(std::size_t position);
+
+  Write write_;
+  std::string buffer_;
+  std::optional<Shown> shown_;
+  bool editing_ = false;
+  EditCursor editCursor_;
+  int lowestEditRow_ = 0;
+  std::size_t shownLength_ = 0;
+  Cell lead_;
+  int leadColumn_ = 1;
+};
+
+}  // namespace qv

@@ -1,0 +1,326 @@
+#include "console/screen_console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "terminal/keyboard_answers.h"
+#include "transcript/piped_answers.h"
+#include "base/run_end.h"
+#include "transcript/transcript_output.h"
+#include "support/console_fakes.h"
+
+namespace qv {
+namespace {
+
+using test::FakeClock;
+using test::FakeInput;
+using test::RecordingOutput;
+using test::RecordingTone;
+
+// A console reading keys from a keyboard.
+struct KeyboardBench {
+  explicit KeyboardBench(bool offersKeyAtEnd = true)
+      : console(output, answers, tones, offersKeyAtEnd) {}
+
+  // A row of the screen without its trailing blanks.
+  std::string row(int number) const {
+    const std::string text = console.screen().rowText(number);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  int endedWith(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const RunEnded& ended) {
+      return ended.exitStatus;
+    }
+    ADD_FAILURE() << "the run did not end";
+    return -1;
+  }
+
+  FakeClock clock;
+  FakeInput input{&clock};
+  RecordingOutput output;
+  RecordingTone tone;
+  Tones tones{clock, tone, [] {}};
+  KeyboardAnswers answers{input, clock};
+  ScreenConsole console;
+};
+
+TEST(ScreenConsole, The256thCharacterRingsTheBellAndIsNotTaken) {
+  KeyboardBench b;
+  b.input.add(std::string(256, 'a') + "\r");
+  EXPECT_EQ(std::string(255, 'a'), b.console.askText("quorvanestone rom filename"));
+  EXPECT_EQ(1, b.output.bells);
+  // 28 columns of prompt, then the answer wraps at the right edge.
+  EXPECT_EQ("quorvanestone rom filename? " + std::string(52, 'a'), b.row(1));
+  EXPECT_EQ(std::string(80, 'a'), b.row(2));
+  EXPECT_EQ(std::string(80, 'a'), b.row(3));
+  EXPECT_EQ(std::string(43, 'a'), b.row(4));
+  EXPECT_EQ(5, b.console.screen().cursorRow());
+}
+
+TEST(ScreenConsole, OverwriteAtTheLimitButNotInsert) {
+  KeyboardBench b;
+  b.input.add(std::string(255, 'a') + "\x1b[Hb");
+  b.input.add("\x1b[2~c\r");
+  EXPECT_EQ("b" + std::string(254, 'a'), b.console.askText("name"));
+  EXPECT_EQ(1, b.output.bells);
+}
+
+TEST(ScreenConsole, EditingKeysThroughTheTerminalsSequences) {
+  struct {
+    std::string keys;
+    const char* answer;
+  } kCases[] = {
+      {"abc\x1b[D\x1b[D\x7fx\r", "xc"},         {"abc\x1b[D\x1b[3~\r", "ab"},
+      {"abc\x1bOH\x1b[2~z\x1b[4~!\r", "zabc!"}, {"abc\x1b[1~\x1b[C\x08\r", "bc"},
+      {"bad\x1b[D\x1b[D\x1b\x1b[F\r", ""},
+  };
+  for (const auto& c : kCases) {
+    KeyboardBench b;
+    b.input.add(c.keys);
+    EXPECT_EQ(c.answer, b.console.askText("t")) << c.keys.substr(0, 10);
+  }
+}
+
+TEST(ScreenConsole, LoneEscapeClearsAfterTheWait) {
+  KeyboardBench b;
+  b.input.add("abc\x1b");
+  b.input.addTimeout();
+  b.input.add("d\r");
+  EXPECT_EQ("d", b.console.askText("t"));
+  EXPECT_EQ(KeyDecoder::kEscapeWait, b.input.timeouts.at(1));
+  EXPECT_EQ("t? d", b.row(1));
+}
+
+TEST(ScreenConsole, TextAnswersAsTyped) {
+  struct {
+    std::string keys;
+    const char* answer;
+  } kCases[] = {
+      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y\t"},
+      {"\"a,b\"\r", "a,b"}, {"Y\r", "Y"},       {"\xc3\xa9.nes\r", "\xc3\xa9.nes"},
+  };
+  for (const auto& c : kCases) {
+    KeyboardBench b;
+    b.input.add(c.keys);
+    EXPECT_EQ(c.answer, b.console.askText("t")) << c.keys;
+  }
+}
+
+TEST(ScreenConsole, UnquotedCommaAsksAgain) {
+  KeyboardBench b;
+  b.input.add("a,b\r\"a,b\"\r");
+  EXPECT_EQ("a,b", b.console.askText("name"));
+  EXPECT_EQ("name? a,b", b.row(1));
+  EXPECT_EQ("", b.row(2));
+  EXPECT_EQ("Redo from start", b.row(3));
+  EXPECT_EQ("name? \"a,b\"", b.row(4));
+}
+
+TEST(ScreenConsole, PastedAnswersServeTheFollowingPrompts) {
+  KeyboardBench b;
+  b.input.add("r\rquorvane.nes\r\n12\r");
+  EXPECT_EQ("r", b.console.askText("mode"));
+  EXPECT_EQ("quorvane.nes", b.console.askText("rom"));
+  EXPECT_EQ(12.0f, b.console.askNumber("level number?"));
+  EXPECT_EQ(1u, b.input.timeouts.size()) << "one read for all three";
+  EXPECT_EQ("level number?? 12", b.row(3));
+  // Nothing was drawn while keys were waiting: each answer was printed once.
+  EXPECT_EQ(std::string::npos, b.output.events.find("<answer"));
+}
+
+TEST(ScreenConsole, TypingIsShownBeforeTheNextKeyIsAwaited) {
+  KeyboardBench b;
+  b.input.add("a");
+  b.input.add("b\r");
+  std::vector<std::string> seenAtRead;
+  b.input.onRead = [&b, &seenAtRead] { seenAtRead.push_back(b.output.events); };
+  EXPECT_EQ("ab", b.console.askText("t"));
+  ASSERT_EQ(2u, seenAtRead.size());
+  EXPECT_EQ("t? <flush>", seenAtRead[0]);
+  EXPECT_EQ("t? <flush><answer a@1><flush>", seenAtRead[1]);
+  EXPECT_EQ("t? <flush><answer a@1><flush><rewind>ab|", b.output.events);
+}
+
+TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
+  KeyboardBench b;
+  b.input.add("ab\x03");
+  b.input.add("k");
+  EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+  EXPECT_EQ("name? ab*Break*", b.row(1));
+  b.console.finish();
+  EXPECT_EQ("", b.row(2));
+  EXPECT_EQ("Hit any key to return to system", b.row(3));
+  EXPECT_EQ(4, b.console.screen().cursorRow());
+  EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
+  b.console.finish();
+  EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";
+}
+
+TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
+  // Ctrl-D, a function key, a lone Esc: each is a key press at "Hit any key".
+  for (const char* key : {"\x04", "\x1bOP", "\x1b[15~", "\x1b"}) {
+    KeyboardBench b;
+    b.input.add("\x03");
+    b.input.add(key);
+    b.input.add("k");
+    EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+    b.console.finish();
+    EXPECT_EQ(2u, b.input.timeouts.size()) << "more was awaited after the key " << key + 1;
+  }
+}
+
+TEST(ScreenConsole, BreakWithARedirectedSideDoesNotWaitForAKey) {
+  KeyboardBench b(false);
+  b.input.add("\x03");
+  EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
+  b.console.finish();
+  EXPECT_EQ("level number?? *Break*", b.row(1));
+  EXPECT_EQ("", b.row(2));
+  EXPECT_EQ(2, b.console.screen().cursorRow());
+  EXPECT_EQ(1u, b.input.timeouts.size());
+}
+
+TEST(ScreenConsole, EndOfInputEndsTheRunWithTheFinalReport) {
+  KeyboardBench b;
+  b.input.add("1");
+  EXPECT_EQ(255, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
+  EXPECT_EQ("level number?? 1", b.row(1).substr(0, 16));
+  EXPECT_EQ("Input past end of file at prompt \"level number?\"", b.row(2));
+  EXPECT_EQ(3, b.console.screen().cursorRow());
+}
+
+TEST(ScreenConsole, UntrappedFailureWaitsForAKeyAfterDroppingTypeAhead) {
+  KeyboardBench b;
+  b.input.add("typed ahead");
+  b.input.addTimeout();
+  b.input.add("k");
+  EXPECT_EQ(255, b.endedWith([&b] { b.console.failUntrapped(Failure::overflow, " in step x"); }));
+  b.console.finish();
+  EXPECT_EQ("Overflow in step x", b.row(2));
+  EXPECT_EQ("Hit any key to return to system", b.row(4));
+  EXPECT_EQ(3u, b.input.timeouts.size());
+}
+
+TEST(ScreenConsole, PrintsUnderTheFitRuleAndTheNumberFormat) {
+  KeyboardBench b;
+  b.console.printText(std::string(39, '-'), false);
+  b.console.printText(std::string(45, 'x'), false);
+  EXPECT_EQ(std::string(39, '-'), b.row(1));
+  EXPECT_EQ(std::string(45, 'x'), b.row(2));
+  b.console.endLine();
+  b.console.printText("ERROR CODE", false);
+  b.console.printNumber(5, true);
+  EXPECT_EQ("ERROR CODE 5", b.row(3));
+  EXPECT_EQ(' ', b.console.screen().cellAt(3, 13).byte);
+  b.console.printInField("abc", 2);
+  b.console.printNumber(-2, false);
+  EXPECT_EQ("ab-2", b.row(4));
+  EXPECT_EQ(Failure::illegalFunctionCall, b.console.setColours(32, std::nullopt));
+  EXPECT_EQ(Failure::illegalFunctionCall, b.console.playTone(36, 1));
+  EXPECT_EQ(Failure::none, b.console.playTone(37, 1));
+}
+
+TEST(ScreenConsole, ColoursStayInForceAcrossPrompts) {
+  KeyboardBench b;
+  ASSERT_EQ(Failure::none, b.console.setColours(kCyan, kBlue));
+  b.input.add("x\r");
+  (void)b.console.askText("t");
+  EXPECT_EQ((Cell{'t', kCyan, kBlue}), b.console.screen().cellAt(1, 1));
+  EXPECT_EQ((Cell{'x', kCyan, kBlue}), b.console.screen().cellAt(1, 4));
+  b.console.printText("after", false);
+  EXPECT_EQ((Cell{'a', kCyan, kBlue}), b.console.screen().cellAt(2, 1));
+}
+
+// A console reading lines of a redirected input, writing a transcript.
+struct PipeBench {
+  explicit PipeBench(std::string bytes) { input.add(std::move(bytes)); }
+
+  int endedWith(const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const RunEnded& ended) {
+      return ended.exitStatus;
+    }
+    ADD_FAILURE() << "the run did not end";
+    return -1;
+  }
+  std::string transcript() {
+    output.flush();
+    return written;
+  }
+
+  FakeClock clock;
+  FakeInput input{&clock};
+  std::string written;
+  TranscriptOutput output{[this](std::string_view bytes) { written += bytes; }};
+  RecordingTone tone;
+  Tones tones{clock, tone, [] {}};
+  PipedAnswers answers{input};
+  ScreenConsole console{output, answers, tones, false};
+};
+
+TEST(ScreenConsole, PipedLinesAreAnswersEchoedAsTyped) {
+  PipeBench p("y\r\n300\nlast");
+  EXPECT_EQ("y", p.console.askText("change?"));
+  EXPECT_EQ(300.0f, p.console.askNumber("value"));
+  EXPECT_EQ("last", p.console.askText("name"));
+  EXPECT_EQ(255, p.endedWith([&p] { (void)p.console.askText("more"); }));
+  p.console.finish();
+  EXPECT_EQ(
+      "change?? y\nvalue? 300\nname? last\nmore? \nInput past end of file at prompt \"more\"\n",
+      p.transcript());
+}
+
+TEST(ScreenConsole, PipedLinesKeepOtherBytesAndOnly255OfThem) {
+  struct {
+    std::string bytes;
+    std::string answer;
+  } kCases[] = {
+      {"a\rb\n", "a\rb"},
+      {"\x1b[D\x03\x7f\n", "\x1b[D\x03\x7f"},
+      {std::string(300, 'a') + "\r\n", std::string(255, 'a')},
+      {std::string(255, 'a') + "\r\n", std::string(255, 'a')},
+      {std::string(254, 'a') + "\r\n", std::string(254, 'a')},
+      {std::string(255, 'a') + "\r\r\n", std::string(255, 'a')},
+      {"\n", ""},
+  };
+  for (const auto& c : kCases) {
+    PipeBench p(c.bytes);
+    EXPECT_EQ(c.answer, p.console.askText("t")) << c.bytes.size() << " bytes";
+  }
+  PipeBench p(std::string(300, 'b') + "\n");
+  (void)p.console.askText("t");
+  EXPECT_EQ("t? " + std::string(77, 'b') + "\n" + std::string(80, 'b') + "\n" +
+                std::string(80, 'b') + "\n" + std::string(18, 'b') + "\n",
+            p.transcript());
+}
+
+TEST(ScreenConsole, PipedAnswerSplitAcrossReads) {
+  PipeBench p("ab");
+  p.input.add("c\r");
+  p.input.add("\nd\n");
+  EXPECT_EQ("abc", p.console.askText("t"));
+  EXPECT_EQ("d", p.console.askText("t"));
+  EXPECT_TRUE(p.input.breakables.at(0)) << "a signal may break the read";
+}
+
+TEST(ScreenConsole, InterruptWhilePipedAnswerIsReadIsTheBreak) {
+  PipeBench p("");
+  p.input.addInterrupt();
+  EXPECT_EQ(0, p.endedWith([&p] { (void)p.console.askText("name"); }));
+  p.console.finish();
+  EXPECT_EQ("name? *Break*\n", p.transcript());
+
+  // What had come of the line when the break came was typed: "*Break*" follows it.
+  PipeBench partly("ab");
+  partly.input.addInterrupt();
+  EXPECT_EQ(0, partly.endedWith([&partly] { (void)partly.console.askText("name"); }));
+  partly.console.finish();
+  EXPECT_EQ("name? ab*Break*\n", partly.transcript());
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,509 @@
+#include "files/file_channels.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/number_syntax.h"
+#include "support/temp_dir.h"
+
+namespace qv {
+namespace {
+
+using test::TempDir;
+
+// The number items below that lean on blanks inside a number, or on the overflow check, need
+// the full number syntax behind textToNumber.
+
+// One read of an item file and what it must give.
+struct Read {
+  bool asNumber = false;
+  Text text;
+  Real number = 0;
+  Failure failure = Failure::none;
+};
+Read text(Text expected) { return {false, std::move(expected), 0, Failure::none}; }
+Read number(Real expected) { return {true, "", expected, Failure::none}; }
+Read textFails(Failure why) { return {false, "", 0, why}; }
+Read numberFails(Failure why) { return {true, "", 0, why}; }
+const Read kTextAtEnd = textFails(Failure::inputPastEndOfFile);
+const Read kNumberAtEnd = numberFails(Failure::inputPastEndOfFile);
+
+// Escapes control bytes so that a failing case shows what the file held.
+std::string shown(const std::string& bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 32) {
+      out += "\\x" + std::to_string(c);
+    } else {
+      out += byte;
+    }
+  }
+  return out;
+}
+
+void expectReads(const std::string& content, const std::vector<Read>& reads) {
+  TempDir dir;
+  dir.write("items.dat", content);
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openItemFile(dir.file("items.dat"), 1));
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const Read& read = reads[i];
+    const std::string where = "file \"" + shown(content) + "\", read " + std::to_string(i + 1);
+    if (read.asNumber) {
+      const Outcome<Real> got = files.readNumberItem(1);
+      EXPECT_EQ(codeOf(read.failure), codeOf(got.failure)) << where;
+      EXPECT_EQ(read.number, got.value) << where;
+    } else {
+      const Outcome<Text> got = files.readTextItem(1);
+      EXPECT_EQ(codeOf(read.failure), codeOf(got.failure)) << where;
+      EXPECT_EQ(shown(read.text), shown(got.value)) << where;
+    }
+  }
+}
+
+struct ItemCase {
+  const char* note;
+  std::string content;
+  std::vector<Read> reads;
+};
+
+TEST(ItemReading, FollowsTheItemSyntax) {
+  const ItemCase kCases[] = {
+      // the lines of an object table
+      {"example line",
+       "Wall, 8 ,0,\"##\"",
+       {text("Wall"), number(8), number(0), text("##"), kTextAtEnd}},
+      {"quoted texts keep commas and blanks",
+       "\"wall, big\", 7 , 4 ,\"  \"",
+       {text("wall, big"), number(7), number(4), text("  "), kTextAtEnd}},
+      {"unquoted glyph", "wall,7,4, ##", {text("wall"), number(7), number(4), text("##")}},
+      {"records across lines",
+       "Wall,8,0,\"##\"\r\nRock, 6 ,0,\"()\"\r\n",
+       {text("Wall"), number(8), number(0), text("##"), text("Rock"), number(6), number(0),
+        text("()"), kTextAtEnd, kTextAtEnd}},
+      // ends of the file
+      {"a final line end ends the last item", "1\r\n", {number(1), kNumberAtEnd}},
+      {"an empty last line is one more item", "x\r\n\r\n", {text("x"), text(""), kTextAtEnd}},
+      {"an empty last line as a number", "5\r\n\r\n", {number(5), number(0), kNumberAtEnd}},
+      {"the end of the file ends an item", "abc", {text("abc"), kTextAtEnd}},
+      {"an open quote runs to the end", "\"ab, c", {text("ab, c"), kTextAtEnd}},
+      {"empty file", "", {kTextAtEnd, kNumberAtEnd}},
+      {"only spaces", "    ", {kNumberAtEnd}},
+      {"Ctrl-Z ends the file", "a,b\x1a,c\r\n", {text("a"), text("b"), kTextAtEnd, kTextAtEnd}},
+      {"Ctrl-Z inside quotes", "\"ab\x1a\"cd\"", {text("ab"), kTextAtEnd}},
+      // text items
+      {"blanks around unquoted text", "   \t x  y  ,z", {text("x  y"), text("z")}},
+      {"trailing tab stays", "a\t,b", {text("a\t"), text("b")}},
+      {"lone line feeds are dropped", "ab\ncd\n,e", {text("abcd"), text("e")}},
+      {"line ends inside quotes are kept", "\"a,\r\nb\"  \r\nc", {text("a,\r\nb"), text("c")}},
+      {"a character after the quote is the next item",
+       "\"ab\"cd,e",
+       {text("ab"), text("cd"), text("e")}},
+      {"one separator only after a quote", "\"ab\" ,,e", {text("ab"), text(""), text("e")}},
+      {"empty items between commas", ",x,,", {text(""), text("x"), text(""), kTextAtEnd}},
+      {"a carriage return alone ends an item", "a\rb", {text("a"), text("b")}},
+      {"a number read as a text", " 8 ,x", {text("8"), text("x")}},
+      // number items
+      {"characters after the number are ignored", "12abc,3", {number(12), number(3)}},
+      {"a space ends a number", "1 000", {number(1), number(0), kNumberAtEnd}},
+      {"one comma is taken after a space", "7  ,8", {number(7), number(8)}},
+      {"one line end is taken after a space", "7 \r\n8", {number(7), number(8)}},
+      {"no digits gives 0", "abc,-,.", {number(0), number(0), number(0), kNumberAtEnd}},
+      {"signs, points and exponents", "-3.5,.25,1E3", {number(-3.5f), number(.25f), number(1000)}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.note);
+    expectReads(c.content, c.reads);
+  }
+}
+
+TEST(ItemReading, NumberItemsUseTheNumberSyntax) {
+  // Lines ended by a line feed alone join into one number.
+  expectReads("528\n0\n874\n", {number(5280874), kNumberAtEnd});
+  expectReads("1\t2,3", {number(12), number(3)});
+  // The item that overflows is used up; the next read goes on behind it.
+  expectReads("1E39,5", {numberFails(Failure::overflow), number(5)});
+}
+
+TEST(ItemReading, TakesLongItemsWhole) {
+  const std::string longText(300, 'q');
+  expectReads(longText + "," + longText, {text(longText), text(longText)});
+  // Several chunks long, with a line end split between two chunks.
+  const std::string chunks(64 * 1024 - 1, 'w');
+  const std::string huge(3 * 1024 * 1024 + 7, 'z');
+  TempDir dir;
+  dir.write("long.dat", chunks + "\r\n" + huge + "\r\n\"" + huge + "\"");
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openItemFile(dir.file("long.dat"), 1));
+  const Outcome<Text> first = files.readTextItem(1);
+  EXPECT_EQ(chunks.size(), first.value.size());
+  EXPECT_EQ(huge.size(), files.readTextItem(1).value.size());
+  EXPECT_EQ(huge.size(), files.readTextItem(1).value.size());
+  EXPECT_EQ(Failure::inputPastEndOfFile, files.readTextItem(1).failure);
+}
+
+TEST(ItemReading, ChannelsKeepTheirOwnPlace) {
+  TempDir dir;
+  dir.write("a.dat", "a1,a2");
+  dir.write("b.dat", "b1,b2");
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openItemFile(dir.file("a.dat"), 1));
+  ASSERT_EQ(Failure::none, files.openItemFile(dir.file("b.dat"), 2));
+  EXPECT_EQ("a1", files.readTextItem(1).value);
+  EXPECT_EQ("b1", files.readTextItem(2).value);
+  EXPECT_EQ("a2", files.readTextItem(1).value);
+  // Closing and opening again starts at the front.
+  files.closeAllFiles();
+  ASSERT_EQ(Failure::none, files.openItemFile(dir.file("b.dat"), 2));
+  EXPECT_EQ("b1", files.readTextItem(2).value);
+}
+
+// A file of five bytes open for byte access on channel 1.
+class ByteAccess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("rom.nes", "ABCDE");
+    ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 1, false));
+  }
+
+  TempDir dir_;
+  FileChannels files_;
+};
+
+TEST_F(ByteAccess, ReadsZeroBytesBehindTheEnd) {
+  EXPECT_EQ(std::string("ABCDE") + std::string(11, '\0'), files_.readBytesAt(1, 1, 16).value);
+  EXPECT_EQ(std::string(1, '\0'), files_.readBytesAt(1, 6, 1).value);
+  EXPECT_EQ(std::string(3, '\0'), files_.readBytesAt(1, 1000, 3).value);
+  EXPECT_EQ(std::string(2, '\0'), files_.readBytesAt(1, 2147483647.0, 2).value);
+  const Outcome<Text> nothing = files_.readBytesAt(1, 3, 0);
+  EXPECT_TRUE(nothing.ok());
+  EXPECT_EQ("", nothing.value);
+  EXPECT_EQ("CD", files_.readBytesAt(1, 3, 2).value);
+}
+
+TEST_F(ByteAccess, ConvertsPositionsToWholeNumbers) {
+  struct {
+    double position;
+    Failure failure;
+    const char* bytes;
+  } kCases[] = {
+      {0, Failure::badRecordNumber, ""}, {0.4, Failure::badRecordNumber, ""},
+      {0.6, Failure::none, "A"},         {-1, Failure::badRecordNumber, ""},
+      {2.5, Failure::none, "B"},         {3.5, Failure::none, "D"},
+      {3e9, Failure::overflow, ""},      {-3e9, Failure::overflow, ""},
+  };
+  for (const auto& c : kCases) {
+    const Outcome<Text> read = files_.readBytesAt(1, c.position, 1);
+    EXPECT_EQ(codeOf(c.failure), codeOf(read.failure)) << "read at " << c.position;
+    if (read.ok()) {
+      EXPECT_EQ(c.bytes, read.value) << "read at " << c.position;
+    }
+    if (c.failure != Failure::none) {
+      EXPECT_EQ(codeOf(c.failure), codeOf(files_.writeBytesAt(1, c.position, "x")))
+          << "write at " << c.position;
+    }
+  }
+  EXPECT_EQ("ABCDE", dir_.read("rom.nes"));
+}
+
+TEST_F(ByteAccess, WritesInPlaceAndLengthensTheFile) {
+  EXPECT_EQ(Failure::none, files_.writeBytesAt(1, 2, "xy"));
+  EXPECT_EQ(Failure::none, files_.writeBytesAt(1, 5, ""));
+  EXPECT_EQ("AxyDE", dir_.read("rom.nes"));
+  EXPECT_EQ(Failure::none, files_.writeBytesAt(1, 8, "!"));
+  EXPECT_EQ(std::string("AxyDE\0\0!", 8), dir_.read("rom.nes"));
+}
+
+TEST_F(ByteAccess, SameFileOnTwoChannelsSeesEveryWrite) {
+  ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 2, false));
+  EXPECT_EQ(Failure::none, files_.writeBytesAt(1, 4, "\x01\x02"));
+  EXPECT_EQ("C\x01\x02", files_.readBytesAt(2, 3, 3).value);
+  EXPECT_EQ(Failure::none, files_.writeBytesAt(2, 1, "z"));
+  EXPECT_EQ("z", files_.readBytesAt(1, 1, 1).value);
+  ASSERT_TRUE(files_.identityOf(1).has_value());
+  EXPECT_EQ(files_.identityOf(1), files_.identityOf(2));
+}
+
+TEST(ByteFiles, WriteBehindTheEndOfAnEmptyFile) {
+  TempDir dir;
+  dir.write("empty.ono", "");
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("empty.ono"), 2, false));
+  EXPECT_EQ(Failure::none, files.writeBytesAt(2, 10, "Q"));
+  EXPECT_EQ(std::string(9, '\0') + "Q", dir.read("empty.ono"));
+}
+
+TEST(ByteFiles, OpeningNeverChangesTheFile) {
+  TempDir dir;
+  dir.write("rom.nes", "keep me");
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, true));
+  files.closeAllFiles();
+  EXPECT_EQ("keep me", dir.read("rom.nes"));
+}
+
+TEST(ByteFiles, CreatesAMissingFileOnlyWhenAsked) {
+  TempDir dir;
+  FileChannels files;
+  EXPECT_EQ(Failure::fileNotFound, files.openByteFile(dir.file("new.ono"), 1, false));
+  EXPECT_FALSE(dir.exists("new.ono"));
+  EXPECT_EQ(Failure::fileNotFound, files.openItemFile(dir.file("new.ono"), 1));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("new.ono"), 1, true));
+  files.closeAllFiles();
+  EXPECT_TRUE(dir.exists("new.ono"));
+  EXPECT_EQ("", dir.read("new.ono"));
+}
+
+TEST(ByteFiles, FullDiskIsCode61) {
+  FileChannels files;
+  if (files.openByteFile("/dev/full", 1, false) != Failure::none) {
+    GTEST_SKIP() << "/dev/full cannot be opened here";
+  }
+  EXPECT_EQ(Failure::diskFull, files.writeBytesAt(1, 1, "x"));
+  EXPECT_EQ(std::string(4, '\0'), files.readBytesAt(1, 1, 4).value);
+}
+
+TEST(FileChannels, RefusesMisusedChannels) {
+  TempDir dir;
+  dir.write("a.dat", "1,2");
+  const std::string a = dir.file("a.dat");
+  FileChannels files;
+  // bad names and numbers
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.openItemFile("", 1));
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile("", 1, true));
+  for (int channel : {0, -1, 256}) {
+    EXPECT_EQ(Failure::badFileNameOrNumber, files.openItemFile(a, channel)) << channel;
+    EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile(a, channel, false)) << channel;
+    EXPECT_EQ(Failure::badFileNameOrNumber, files.readTextItem(channel).failure) << channel;
+    EXPECT_EQ(Failure::badFileNameOrNumber, files.readBytesAt(channel, 1, 1).failure) << channel;
+    EXPECT_FALSE(files.identityOf(channel).has_value());
+  }
+  // closed channels
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.readTextItem(3).failure);
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.readNumberItem(3).failure);
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.readBytesAt(3, 1, 1).failure);
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.writeBytesAt(3, 1, "x"));
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.writeBytesAt(3, 0, "x"));
+  EXPECT_FALSE(files.identityOf(3).has_value());
+  // open channels, the wrong use
+  ASSERT_EQ(Failure::none, files.openItemFile(a, 1));
+  ASSERT_EQ(Failure::none, files.openByteFile(a, 255, false));
+  EXPECT_EQ(Failure::fileAlreadyOpen, files.openItemFile(a, 1));
+  EXPECT_EQ(Failure::fileAlreadyOpen, files.openByteFile(a, 255, false));
+  EXPECT_EQ(Failure::badFileMode, files.readBytesAt(1, 1, 1).failure);
+  EXPECT_EQ(Failure::badFileMode, files.writeBytesAt(1, 1, "x"));
+  EXPECT_EQ(Failure::badFileMode, files.readTextItem(255).failure);
+  EXPECT_EQ(Failure::badFileMode, files.readNumberItem(255).failure);
+  // The misuse took nothing from the item channel.
+  EXPECT_EQ(1, files.readNumberItem(1).value);
+  files.closeAllFiles();
+  files.closeAllFiles();
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.readTextItem(1).failure);
+  EXPECT_EQ("1,2", dir.read("a.dat"));
+}
+
+TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
+  TempDir dir;
+  dir.write("file", "x");
+  std::filesystem::create_directory(dir.path() / "sub");
+  ASSERT_EQ(0, mkfifo(dir.file("fifo").c_str(), 0666));
+  struct {
+    std::string name;
+    Failure failure;
+  } kCases[] = {
+      {dir.file("missing"), Failure::fileNotFound},
+      {dir.file("no-dir/missing"), Failure::pathNotFound},
+      {dir.file("file/missing"), Failure::pathNotFound},
+      {dir.file("sub"), Failure::pathFileAccessError},
+      {dir.file("sub/"), Failure::pathFileAccessError},
+      // Opening a FIFO must neither wait for a writer nor hand out a channel that hangs.
+      {dir.file("fifo"), Failure::pathFileAccessError},
+      {dir.file("file") + std::string(1, '\0') + "x", Failure::badFileName},
+      {dir.file(std::string(300, 'n')), Failure::badFileName},
+  };
+  FileChannels files;
+  for (const auto& c : kCases) {
+    const std::string name = shown(c.name);
+    EXPECT_EQ(codeOf(c.failure), codeOf(files.openItemFile(c.name, 1))) << name;
+    EXPECT_EQ(codeOf(c.failure), codeOf(files.openByteFile(c.name, 1, false))) << name;
+    EXPECT_FALSE(files.identityOf(1).has_value()) << name;
+  }
+  // Creating cannot help a missing directory, nor a directory.
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("no-dir/new"), 1, true));
+  EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(dir.file("sub"), 1, true));
+  // Nor a link to a file in a missing directory: a missing file is no answer when creating,
+  // and 53 would make the trap say that the level file does not exist.
+  std::filesystem::create_symlink(dir.path() / "no-dir" / "target", dir.path() / "link");
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("link"), 1, true));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-dir"));
+}
+
+// Runs checks in a child process, so that limits set there end with it; with unprivileged set
+// and the tests running as root, as the user nobody, since permission bits do not stop root.
+// The checks give back a description of what went wrong, empty when all held; nullopt when no
+// such process could be had.
+std::optional<std::string> inChildProcess(const std::function<std::string()>& checks,
+                                          bool unprivileged) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    return std::nullopt;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    return std::nullopt;
+  }
+  if (child == 0) {
+    close(pipeEnds[0]);
+    if (unprivileged && geteuid() == 0) {
+      const gid_t noGroups[1] = {65534};
+      if (setgroups(1, noGroups) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+          setresuid(65534, 65534, 65534) != 0) {
+        _exit(77);
+      }
+    }
+    const std::string problems = checks();
+    const ssize_t written = write(pipeEnds[1], problems.data(), problems.size());
+    _exit(written == static_cast<ssize_t>(problems.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string problems;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    problems.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    problems += "the child process ended abnormally";
+  }
+  return problems;
+}
+
+std::string mismatch(const char* what, Failure expected, Failure got) {
+  if (expected == got) {
+    return "";
+  }
+  return std::string(what) + ": expected " + std::to_string(codeOf(expected)) + ", got " +
+         std::to_string(codeOf(got)) + "\n";
+}
+
+TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  dir.write("read-only.nes", "RO");
+  dir.write("write-only.nes", "WO");
+  dir.write("hidden.dat", "x");
+  chmod(dir.file("read-only.nes").c_str(), 0444);
+  chmod(dir.file("write-only.nes").c_str(), 0222);
+  chmod(dir.file("hidden.dat").c_str(), 0);
+  std::filesystem::create_directory(dir.path() / "closed");
+  chmod(dir.file("closed").c_str(), 0555);
+  const std::optional<std::string> problems = inChildProcess(
+      [&dir] {
+        FileChannels files;
+        std::string found;
+        found += mismatch("open read-only", Failure::none,
+                          files.openByteFile(dir.file("read-only.nes"), 1, false));
+        const Outcome<Text> readOnly = files.readBytesAt(1, 1, 3);
+        found += mismatch("read read-only", Failure::none, readOnly.failure);
+        if (readOnly.value != std::string("RO\0", 3)) {
+          found += "read read-only gave \"" + shown(readOnly.value) + "\"\n";
+        }
+        found += mismatch("write read-only", Failure::pathFileAccessError,
+                          files.writeBytesAt(1, 1, "x"));
+        found += mismatch("open write-only", Failure::none,
+                          files.openByteFile(dir.file("write-only.nes"), 2, false));
+        found += mismatch("write write-only", Failure::none, files.writeBytesAt(2, 3, "!"));
+        found += mismatch("read write-only", Failure::pathFileAccessError,
+                          files.readBytesAt(2, 1, 1).failure);
+        found += mismatch("open unreadable items", Failure::pathFileAccessError,
+                          files.openItemFile(dir.file("hidden.dat"), 3));
+        found += mismatch("open unreadable bytes", Failure::pathFileAccessError,
+                          files.openByteFile(dir.file("hidden.dat"), 3, false));
+        found += mismatch("create in a closed directory", Failure::pathFileAccessError,
+                          files.openByteFile(dir.file("closed/new.ono"), 3, true));
+        return found;
+      },
+      true);
+  if (!problems.has_value()) {
+    GTEST_SKIP() << "no unprivileged user to run as, so permission bits cannot be tried";
+  }
+  EXPECT_EQ("", *problems);
+  EXPECT_EQ("RO", dir.read("read-only.nes"));
+  EXPECT_EQ("WO!", dir.read("write-only.nes"));
+}
+
+TEST(FileChannels, TooManyOpenFilesIsCode67) {
+  TempDir dir;
+  dir.write("a.dat", "x");
+  const std::optional<std::string> problems = inChildProcess(
+      [&dir] {
+        const rlimit few{8, 8};
+        if (setrlimit(RLIMIT_NOFILE, &few) != 0) {
+          return std::string("setrlimit failed\n");
+        }
+        FileChannels files;
+        Failure last = Failure::none;
+        for (int channel = 1; channel <= 20 && last == Failure::none; ++channel) {
+          last = files.openItemFile(dir.file("a.dat"), channel);
+        }
+        return mismatch("open beyond the limit", Failure::tooManyFiles, last);
+      },
+      false);
+  if (!problems.has_value()) {
+    GTEST_SKIP() << "no child process could be started";
+  }
+  EXPECT_EQ("", *problems);
+}
+
+TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
+  // A running program cannot be opened for writing.
+  const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
+  FileChannels files;
+  EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+  // A lease makes an open wait for the holder to give the file up; it is refused at once.
+  TempDir dir;
+  dir.write("leased.nes", "L");
+  const std::optional<std::string> problems = inChildProcess(
+      [&dir] {
+        signal(SIGIO, SIG_IGN);
+        const int holder = open(dir.file("leased.nes").c_str(), O_RDONLY);
+        if (holder < 0 || fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
+          return std::string("skip");
+        }
+        FileChannels channels;
+        return mismatch("open under a lease", Failure::permissionDenied,
+                        channels.openByteFile(dir.file("leased.nes"), 1, false));
+      },
+      false);
+  ASSERT_TRUE(problems.has_value());
+  if (*problems == "skip") {
+    GTEST_SKIP() << "this file system grants no leases";
+  }
+  EXPECT_EQ("", *problems);
+  EXPECT_EQ("L", dir.read("leased.nes"));
+}
+
+}  // namespace
+}  // namespace qv
