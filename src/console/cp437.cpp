@@ -72,4 +72,13 @@ const std::array<std::string, 256>& glyphTable() {
 
 std::string_view glyphOf(std::uint8_t byte) { return glyphTable()[byte]; }
 
+std::optional<std::uint8_t> upperByteOf(char32_t codePoint) {
+  for (std::size_t byte = 0x80; byte < kCodePoints.size(); ++byte) {
+    if (kCodePoints[byte] == codePoint) {
+      return static_cast<std::uint8_t>(byte);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace qv
