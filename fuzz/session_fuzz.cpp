@@ -1,5 +1,5 @@
 // Whole scripted sessions: random answers against random ROM images, dumps and data files in a
-// temporary directory, driven through the console model of the tests. After each run:
+// temporary directory, driven through the screen console of the tests. After each run:
 // - no file was removed, and none created except the dump that "c" writes;
 // - no byte of a file changed except the header bytes of a level record, and only after a
 //   "y" answer; the data files never change;
@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "base/number_format.h"
-#include "base/number_syntax.h"
 #include "base/run_end.h"
 #include "data/game_tables.h"
 #include "fuzz_check.h"
@@ -36,6 +35,7 @@
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 
 namespace fs = std::filesystem;
 
@@ -110,50 +110,33 @@ const fs::path& sessionDirectory() {
 }
 
 // The console of the tests, answering from the script; a level name never leads out of the
-// directory (the dump's name begins with it).
+// directory (the dump's name begins with it). Keeps the level name and number of an export.
 class SessionConsole : public qv::test::FakeConsole {
  public:
-  explicit SessionConsole(std::deque<std::string> answers) : script_(std::move(answers)) {}
+  explicit SessionConsole(std::deque<std::string> answers) : FakeConsole(std::move(answers)) {}
 
   qv::Text askText(const qv::Text& prompt) override {
-    items.push_back({prompt + "? ", foreground, background});
-    qv::Text answer = nextAnswer();
+    qv::Text answer = FakeConsole::askText(prompt);
     if (prompt == "6 letter level name") {
       levelNamePrompted = true;
       if (!answer.empty() && answer[0] == '/') {
         answer[0] = '_';
       }
+      levelName = answer;
     }
-    items.push_back({answer, foreground, background});
-    endLine();
     return answer;
   }
   qv::Real askNumber(const qv::Text& prompt) override {
-    for (;;) {
-      items.push_back({prompt + "? ", foreground, background});
-      const qv::Text answer = nextAnswer();
-      items.push_back({answer, foreground, background});
-      endLine();
-      const qv::NumberAnswer parsed = qv::parseNumberAnswer(answer);
-      if (parsed.syntax == qv::AnswerSyntax::value) {
-        return parsed.value;
-      }
+    const qv::Real number = FakeConsole::askNumber(prompt);
+    if (levelNamePrompted) {
+      levelNumber = number;
     }
+    return number;
   }
 
   bool levelNamePrompted = false;
-
- private:
-  qv::Text nextAnswer() {
-    if (script_.empty()) {
-      failUntrapped(qv::Failure::inputPastEndOfFile, "out of scripted answers");
-    }
-    qv::Text answer = script_.front();
-    script_.pop_front();
-    return answer;
-  }
-
-  std::deque<std::string> script_;
+  qv::Text levelName;
+  qv::Real levelNumber = 0;
 };
 
 // The 0-based offsets of the header bytes of a record whose base is worked out from the entry
@@ -247,19 +230,8 @@ void clearDirectory(const fs::path& dir) {
 
 // The name of the dump the export writes, from the answers to its prompts.
 std::string exportedDumpName(const SessionConsole& console) {
-  std::string levelName;
-  std::string number;
-  const auto& items = console.items;
-  for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-    if (items[i].text == "6 letter level name? ") {
-      levelName = items[i + 1].text;
-    }
-    if (items[i].text == "level number?? " && console.levelNamePrompted) {
-      number = items[i + 1].text;
-    }
-  }
-  const qv::NumberAnswer parsed = qv::parseNumberAnswer(number);
-  return levelName + qv::trimLeft(qv::trimRight(qv::numberToText(parsed.value))) + ".ono";
+  return console.levelName + qv::trimLeft(qv::trimRight(qv::numberToText(console.levelNumber))) +
+         ".ono";
 }
 
 // "success!" after a report of the trap since the last prompt is a success claimed for a
@@ -281,6 +253,7 @@ void checkNoSuccessAfterFailure(const SessionConsole& console) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  qv::setRunEndHandler(qv::test::throwRunEnded);
   std::uint8_t c[kControlBytes] = {};
   std::copy(bytes, bytes + std::min(size, kControlBytes), c);
   const std::deque<std::string> script = answersOf(
@@ -332,7 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       QV_FUZZ_CHECK(setrlimit(RLIMIT_FSIZE, &limited) == 0);
     }
     qv::FileChannels files;
-    status = qv::runQvedit(console, files);
+    status = qv::test::exitStatusOf([&] { qv::runQvedit(console, files); }).value();
     QV_FUZZ_CHECK(setrlimit(RLIMIT_FSIZE, &previous) == 0);
     std::signal(SIGXFSZ, previousHandler);
   }

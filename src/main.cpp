@@ -53,8 +53,8 @@ class MachineTone : public qv::ToneDevice {
 qv::ScreenConsole* runningConsole = nullptr;
 qv::FileChannels* runningFiles = nullptr;
 
-// Finishes the run at once rather than unwinding to main: the channels hold no buffered bytes,
-// the console is flushed here, and the terminal is given back by the exit handler.
+// Every run ends here, at once rather than unwinding to main: the channels hold no buffered
+// bytes, the console is flushed here, and the terminal is given back by the exit handler.
 [[noreturn]] void finishRun(int exitStatus) {
   runningFiles->closeAllFiles();
   runningConsole->finish();
@@ -95,14 +95,5 @@ int main() {
   runningConsole = &console;
   runningFiles = &files;
   qv::setRunEndHandler(finishRun);
-
-  int status = 0;
-  try {
-    status = qv::runQvedit(console, files);
-  } catch (const qv::RunEnded& ended) {
-    files.closeAllFiles();
-    status = ended.exitStatus;
-  }
-  console.finish();
-  return status;
+  qv::runQvedit(console, files);
 }

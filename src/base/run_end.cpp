@@ -1,5 +1,7 @@
 #include "base/run_end.h"
 
+#include <cstdlib>
+
 namespace qv {
 namespace {
 
@@ -13,7 +15,8 @@ void endRun(int exitStatus) {
   if (installedHandler != nullptr) {
     installedHandler(exitStatus);
   }
-  throw RunEnded{exitStatus};
+  // A run that cannot end as it should must not go on either.
+  std::abort();
 }
 
 }  // namespace qv

@@ -28,6 +28,11 @@ enum PcColour : int {
   kWhite = 15,
 };
 
+// What printText and printNumber do after the item: end the line, or leave the cursor behind
+// the item.
+inline constexpr bool kEndsLine = true;
+inline constexpr bool kStaysOnLine = false;
+
 // The text console of 80 columns with 16 colours, prompts and a tone, as every procedure
 // sees it. The screen's semantics live behind this; the terminal device is elsewhere.
 class Console {
@@ -50,11 +55,11 @@ class Console {
   // below 0, a negative duration or one of 65536 ticks or more.
   [[nodiscard]] virtual Failure playTone(int frequencyHz, double durationTicks) = 0;
   // Prints the prompt and "? ", reads one answer, asks again after a bad one. A break, or the
-  // end of the input, ends the run from here (throws RunEnded).
+  // end of the input, ends the run from here (endRun, which does not return).
   virtual Text askText(const Text& prompt) = 0;
   virtual Real askNumber(const Text& prompt) = 0;
   // Ends the run after a failure that cannot be trapped: the message text of the code and the
-  // location on a row of their own, exit status 255. Throws RunEnded.
+  // location on a row of their own, then endRun with exit status 255.
   [[noreturn]] virtual void failUntrapped(Failure failure, const Text& location) = 0;
   // Cuts off a tone still sounding and writes out what is buffered; used at the run's end.
   virtual void finish() = 0;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/numbers.h"
-#include "console/screen_model.h"
 #include "base/texts.h"
+#include "console/screen_model.h"
 
 namespace qv {
 
@@ -19,7 +19,7 @@ constexpr std::size_t kAnswerLimit = 255;
 std::optional<Text> readTextAnswer(std::string_view line);
 
 // Reads one answer line: the line editor, its echo printed into the screen. It ends the run
-// itself (throws RunEnded) on a break or the end of the input.
+// itself (endRun, which does not return) on a break or the end of the input.
 using ReadAnswerLine = std::function<Text()>;
 
 // Prints the prompt and "? ", reads a line, ends it, and asks again until the line holds the

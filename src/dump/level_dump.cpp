@@ -4,6 +4,7 @@
 
 #include "base/number_format.h"
 #include "base/run_end.h"
+#include "data/located_level.h"
 
 namespace qv {
 namespace {
@@ -22,22 +23,6 @@ void endRunUnless(bool stepCompleted) {
   if (!stepCompleted) {
     endRun();
   }
-}
-
-// The test whether a level's record is unknown. A lookup that fails is reported and sends
-// the run on to the not-found message written below the test, as an unknown level does.
-Outcome<bool> isNotLocated(const LevelIndex& levels, Real levelNumber) {
-  const Outcome<Real> entry = lookUpLevel(levels, levelNumber);
-  return {entry.value == 0, entry.failure};
-}
-
-// The level's level index entry plus 1: the position of its record in the ROM image.
-Outcome<Real> recordBaseOf(const LevelIndex& levels, Real levelNumber) {
-  const Outcome<Real> entry = lookUpLevel(levels, levelNumber);
-  if (!entry.ok()) {
-    return Outcome<Real>::failed(entry.failure);
-  }
-  return {static_cast<Real>(static_cast<double>(entry.value) + 1)};
 }
 
 // The level name, the level number as typed (5.5 stays 5.5, 007 becomes 7) and ".ono".
@@ -75,14 +60,7 @@ bool openIfExisting(RunContext& run, const Text& name) {
 void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   run.state.levelFileName = run.console.askText("original quorvanestone rom");
   const Text levelName = run.console.askText("6 letter level name");
-  Real levelNumber = 0;
-  for (;;) {
-    levelNumber = run.console.askNumber("level number?");
-    if (!run.trap.goesOnBelow(isNotLocated(levels, levelNumber))) {
-      break;
-    }
-    run.console.printText("the data for that level has not been found yet. try again.", true);
-  }
+  const Real levelNumber = askLocatedLevel(run, levels);
   const Text dumpFileName = dumpFileNameOf(levelName, levelNumber);
   run.trap.assign(run.state.recordBase, recordBaseOf(levels, levelNumber));
   const double targetPosition = kDumpRecordBase;

@@ -1,11 +1,13 @@
 #include "run/run_flow.h"
 
+#include <optional>
+
 #include "data/game_tables.h"
+#include "data/located_level.h"
 #include "dump/level_dump.h"
 #include "level/level_editor.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
-#include "base/run_end.h"
 #include "steps/run_state.h"
 
 namespace qv {
@@ -13,36 +15,41 @@ namespace {
 
 constexpr const char* kFrame = "+----+---------------------------------+";
 
-// The five framed lines with the small logo, then three lines in colour 7.
+// One print of the banner: the foreground set first (none: the one in force stays), the text,
+// and whether it ends its line.
+struct BannerPiece {
+  std::optional<int> foreground;
+  const char* text;
+  bool endsLine;
+};
+
+// Five framed lines of 40 columns with the small logo, then three lines in colour 7.
+constexpr BannerPiece kBanner[] = {
+    {kRed, kFrame, kEndsLine},
+    {kRed, "|Z", kStaysOnLine},
+    {kCyan, "/\\", kStaysOnLine},
+    {kRed, "U|  Quorvanestone Editor v0.04.01  |", kEndsLine},
+    {kRed, "|", kStaysOnLine},
+    {kCyan, "<<>>", kStaysOnLine},
+    {kRed, "| Revision 37 - 23rd Febuary 2004 |", kEndsLine},
+    {std::nullopt, "|N", kStaysOnLine},
+    {kCyan, "\\/", kStaysOnLine},
+    // The fourth line closes the logo with the K and keeps the frame 40 columns wide.
+    {kRed, "K|                                 |", kEndsLine},
+    {std::nullopt, kFrame, kEndsLine},
+    {kLightGrey, "", kEndsLine},
+    {std::nullopt, "-------", kEndsLine},
+    {std::nullopt, "", kEndsLine},
+};
+
 void drawBanner(RunContext& run) {
-  Console& console = run.console;
-  ErrorTrap& trap = run.trap;
-  console.clearScreen();
-  trap(console.setColours(kRed, std::nullopt));
-  console.printText(kFrame, true);
-  trap(console.setColours(kRed, std::nullopt));
-  console.printText("|Z", false);
-  trap(console.setColours(kCyan, std::nullopt));
-  console.printText("/\\", false);
-  trap(console.setColours(kRed, std::nullopt));
-  console.printText("U|  Quorvanestone Editor v0.04.01  |", true);
-  trap(console.setColours(kRed, std::nullopt));
-  console.printText("|", false);
-  trap(console.setColours(kCyan, std::nullopt));
-  console.printText("<<>>", false);
-  trap(console.setColours(kRed, std::nullopt));
-  console.printText("| Revision 37 - 23rd Febuary 2004 |", true);
-  console.printText("|N", false);
-  trap(console.setColours(kCyan, std::nullopt));
-  console.printText("\\/", false);
-  trap(console.setColours(kRed, std::nullopt));
-  // The fourth line closes the logo with the K and keeps the frame 40 columns wide.
-  console.printText("K|                                 |", true);
-  console.printText(kFrame, true);
-  trap(console.setColours(kLightGrey, std::nullopt));
-  console.printText("", true);
-  console.printText("-------", true);
-  console.printText("", true);
+  run.console.clearScreen();
+  for (const BannerPiece& piece : kBanner) {
+    if (piece.foreground) {
+      run.trap(run.console.setColours(piece.foreground, std::nullopt));
+    }
+    run.console.printText(piece.text, piece.endsLine);
+  }
 }
 
 enum class Road { rom, openDump, createDump };
@@ -52,9 +59,9 @@ enum class Road { rom, openDump, createDump };
 Road askMode(RunContext& run) {
   Console& console = run.console;
   for (;;) {
-    console.printText("Invalid answer. R, O, or C.", true);
+    console.printText("Invalid answer. R, O, or C.", kEndsLine);
     run.trap(console.setColours(kLightGrey, std::nullopt));
-    console.printText("file mode?", true);
+    console.printText("file mode?", kEndsLine);
     const Text modeAnswer = console.askText("[r]om, [o]pen indv, or [c]reate indv]");
     if (sameText(lowerCase(modeAnswer), "r")) {
       return Road::rom;
@@ -76,58 +83,41 @@ void chooseRomLevel(RunContext& run, const LevelIndex& levels) {
   if (state.levelFileName.empty()) {
     state.levelFileName = "quorvane.nes";
   }
-  Real levelNumber = 0;
-  for (;;) {
-    levelNumber = console.askNumber("level number?");
-    const Outcome<Real> entry = lookUpLevel(levels, levelNumber);
-    if (!run.trap.goesOnBelow({entry.value == 0, entry.failure})) {
-      break;
-    }
-    console.printText("the data for that level has not been found yet. try again.", true);
-  }
-  const Outcome<Real> entry = lookUpLevel(levels, levelNumber);
-  run.trap.assign(state.recordBase, Outcome<Real>{entry.value + 1, entry.failure});
+  const Real levelNumber = askLocatedLevel(run, levels);
+  run.trap.assign(state.recordBase, recordBaseOf(levels, levelNumber));
 }
 
 }  // namespace
 
-int runQvedit(Console& console, FileChannels& files) {
+void runQvedit(Console& console, FileChannels& files) {
   RunState state;
   GameTables tables;
   state.levelFileName.clear();
   ErrorTrap trap(console, state);
   RunContext run{console, files, trap, state};
 
-  int exitStatus = 0;
-  try {
-    for (;;) {
-      // The restart point: a dump that was opened comes back here to be edited.
-      drawBanner(run);
-      if (!state.tablesLoaded) {
-        loadGameTables(run, tables);
-      }
-      state.tablesLoaded = true;
-      trap(console.setColours(kBlack, std::nullopt));
-      if (!state.levelFileName.empty()) {
-        runLevelEditor(run, tables.objects);
-      }
-      switch (askMode(run)) {
-        case Road::rom:
-          chooseRomLevel(run, tables.levels);
-          runLevelEditor(run, tables.objects);
-        case Road::openDump:
-          openLevelDump(run);
-          continue;
-        case Road::createDump:
-          exportLevelDump(run, tables.levels);
-      }
+  for (;;) {
+    // The restart point: a dump that was opened comes back here to be edited.
+    drawBanner(run);
+    if (!state.tablesLoaded) {
+      loadGameTables(run, tables);
     }
-  } catch (const RunEnded& end) {
-    exitStatus = end.exitStatus;
+    state.tablesLoaded = true;
+    trap(console.setColours(kBlack, std::nullopt));
+    if (!state.levelFileName.empty()) {
+      runLevelEditor(run, tables.objects);
+    }
+    switch (askMode(run)) {
+      case Road::rom:
+        chooseRomLevel(run, tables.levels);
+        runLevelEditor(run, tables.objects);
+      case Road::openDump:
+        openLevelDump(run);
+        continue;
+      case Road::createDump:
+        exportLevelDump(run, tables.levels);
+    }
   }
-  files.closeAllFiles();
-  console.finish();
-  return exitStatus;
 }
 
 }  // namespace qv

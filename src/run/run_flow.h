@@ -5,7 +5,7 @@
 
 namespace qv {
 
-// Runs qvedit from the banner to its end and returns the process's exit status.
-int runQvedit(Console& console, FileChannels& files);
+// Runs qvedit from the banner to its end, which is always an endRun with the exit status.
+[[noreturn]] void runQvedit(Console& console, FileChannels& files);
 
 }  // namespace qv

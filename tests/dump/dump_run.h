@@ -6,13 +6,14 @@
 #include <string>
 #include <utility>
 
-#include "dump/level_dump.h"
-#include "steps/error_trap.h"
-#include "files/file_channels.h"
-#include "steps/run_context.h"
 #include "base/run_end.h"
+#include "dump/level_dump.h"
+#include "files/file_channels.h"
+#include "steps/error_trap.h"
+#include "steps/run_context.h"
 #include "steps/run_state.h"
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 
 namespace qv::test {
 
@@ -26,13 +27,11 @@ struct DumpRun {
   // Runs the procedure; the exit status when it ended the run, nothing when it returned.
   template <class Procedure>
   std::optional<int> operator()(Procedure procedure) {
-    try {
-      procedure(run);
-    } catch (const RunEnded& end) {
+    const std::optional<int> exitStatus = exitStatusOf([&] { procedure(run); });
+    if (exitStatus) {
       files.closeAllFiles();
-      return end.exitStatus;
     }
-    return std::nullopt;
+    return exitStatus;
   }
 
   std::size_t reports() const {

@@ -9,12 +9,14 @@
 #include "files/file_channels.h"
 #include "run/run_flow.h"
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 #include "support/temp_dir.h"
 #include "support/workspace.h"
 
 namespace qv {
 namespace {
 
+using test::exitStatusOf;
 using test::FakeConsole;
 using test::newDumpOf;
 using test::RomImage;
@@ -29,7 +31,7 @@ struct WholeRun {
 WholeRun runWith(std::deque<std::string> answers) {
   WholeRun run{FakeConsole(std::move(answers))};
   FileChannels files;
-  run.exitStatus = runQvedit(run.console, files);
+  run.exitStatus = exitStatusOf([&] { runQvedit(run.console, files); }).value();
   return run;
 }
 

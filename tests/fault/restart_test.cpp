@@ -9,6 +9,7 @@
 
 #include "run/run_flow.h"
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 #include "support/temp_dir.h"
 #include "support/workspace.h"
 
@@ -71,7 +72,7 @@ TEST(Restart, DataFilesRemovedOrChangedBeforeTheRestartAreNotReadAgain) {
     MeddlingConsole console({"o", "level4.ono", "n", "n", "n", "n"},
                             [&] { meddling.meddle(ws.dir); });
     FileChannels files;
-    EXPECT_EQ(0, runQvedit(console, files));
+    EXPECT_EQ(0, exitStatusOf([&] { runQvedit(console, files); }));
     const std::string transcript = console.transcript();
     EXPECT_EQ(std::string::npos, transcript.find("PLEASE RUN")) << transcript;
     EXPECT_EQ(std::string::npos, transcript.find("ERROR")) << transcript;

@@ -16,6 +16,7 @@
 #include "steps/run_context.h"
 #include "steps/run_state.h"
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 #include "support/temp_dir.h"
 
 namespace qv::test {
@@ -48,12 +49,7 @@ class LevelRun {
   // Runs a part of the editor; the exit status when it ended the run, nothing when it returned.
   template <class Part>
   std::optional<int> run(Part&& part) {
-    try {
-      part(context);
-    } catch (const RunEnded& end) {
-      return end.exitStatus;
-    }
-    return std::nullopt;
+    return exitStatusOf([&] { part(context); });
   }
 
   // Opens the level through the header view and forgets what it printed.

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
+using test::exitStatusOf;
 using test::FakeConsole;
 using test::TempDir;
 using test::WorkingDirectory;
@@ -47,7 +49,7 @@ class RunFlow : public ::testing::Test {
   int run(std::deque<std::string> answers) {
     console_ = FakeConsole(std::move(answers));
     FileChannels files;
-    return runQvedit(console_, files);
+    return exitStatusOf([&] { runQvedit(console_, files); }).value();
   }
 
   TempDir dir_;
@@ -58,7 +60,7 @@ class RunFlow : public ::testing::Test {
 TEST_F(RunFlow, DrawsTheBannerInItsColoursAndAsksForTheMode) {
   EXPECT_EQ(255, run({}));  // out of answers at the menu
   EXPECT_EQ(std::string(kBannerText) + kMenu +
-                "<untrapped Input past end of file out of scripted answers>",
+                "\nInput past end of file at prompt \"[r]om, [o]pen indv, or [c]reate indv]\"\n",
             console_.transcript());
   // Frame and letters red, the diamond cyan, the lines under the banner light grey.
   struct {
@@ -122,7 +124,7 @@ TEST_F(RunFlow, AsksOnlyForTheLevelNumberAgainUntilTheLevelIsLocated) {
       "level number?? 0\n" +
       notFound + "level number?? 99\n" + notFound + "level number?? 98.6\n" + notFound +
       "level number?? \n" + notFound +
-      "level number?? abc\n<redo>level number?? 40000\n"
+      "level number?? abc\n\nRedo from start\nlevel number?? 40000\n"
       "UNEXPECTED ERROR\nERROR CODE 6 \n" +
       notFound + "level number?? 2.5\n" + notFound + "level number?? 3.4\n";
   EXPECT_NE(std::string::npos, transcript.find(expected)) << transcript;
@@ -164,7 +166,7 @@ TEST_F(RunFlow, OpenedDumpRestartsIntoTheEditorWithoutTheMenuOrTheDataFiles) {
   };
   RemovingConsole console({"o", "castle5.ono", "n", "n", "n", "n"});
   FileChannels files;
-  EXPECT_EQ(0, runQvedit(console, files));
+  EXPECT_EQ(0, exitStatusOf([&] { runQvedit(console, files); }));
   const std::string transcript = console.transcript();
   const std::size_t second = transcript.find(kBannerText, 1);
   ASSERT_NE(std::string::npos, second) << transcript;

@@ -1,25 +1,33 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/number_format.h"
-#include "base/number_syntax.h"
-#include "base/numbers.h"
-#include "base/run_end.h"
 #include "console/console.h"
+#include "console/screen_console.h"
+#include "console/screen_model.h"
+#include "console/screen_output.h"
+#include "console/tones.h"
+#include "support/console_fakes.h"
+#include "support/run_end_throws.h"
+#include "transcript/piped_answers.h"
 
 namespace qv::test {
 
-// A console without a screen: it records every print with the colours in force, answers
-// prompts from a script and records the tones. Out of answers, it ends the run as the end of
-// the input does (exit status 255).
+// The real screen console, answering from a script of lines as a redirected input does, with
+// a clock that only moves when slept on and a silent tone device. It records what it shows,
+// item by item with the colours in force, and every tone it accepted. Out of answers, it ends
+// the run as the end of the input does (exit status 255).
 class FakeConsole : public Console {
  public:
+  // One piece of what was shown. Every print and every answer starts an item of its own, and
+  // a print that the screen breaks (the fit rule, the wrap behind column 80) is more than one.
   struct Item {
-    std::string text;  // what was printed; "\n" for a line end, "<clear>" for a clear
+    std::string text;  // the bytes shown; "\n" for a row end, "<clear>" for a clear
     int foreground;
     int background;
   };
@@ -28,67 +36,68 @@ class FakeConsole : public Console {
     double durationTicks;
   };
 
-  explicit FakeConsole(std::deque<std::string> answers = {}) : answers_(std::move(answers)) {}
+  // Each answer is one line of the input; "\n" cannot be part of an answer.
+  explicit FakeConsole(std::deque<std::string> answers = {})
+      : devices_(std::make_unique<Devices>(*this, answers)) {}
+  FakeConsole(FakeConsole&& other) noexcept { *this = std::move(other); }
+  FakeConsole& operator=(FakeConsole&& other) noexcept {
+    items = std::move(other.items);
+    tones = std::move(other.tones);
+    foreground = other.foreground;
+    background = other.background;
+    finished = other.finished;
+    devices_ = std::move(other.devices_);
+    devices_->recorder.owner = this;
+    return *this;
+  }
 
-  void clearScreen() override { items.push_back({"<clear>", foreground, background}); }
+  void clearScreen() override { devices_->console.clearScreen(); }
   Failure setColours(std::optional<int> fg, std::optional<int> bg) override {
-    if ((fg && (*fg < 0 || *fg > 31)) || (bg && (*bg < 0 || *bg > 15))) {
-      return Failure::illegalFunctionCall;
-    }
-    foreground = fg.value_or(foreground);
-    background = bg.value_or(background);
-    return Failure::none;
+    const Failure failure = devices_->console.setColours(fg, bg);
+    foreground = screen().foreground();
+    background = screen().background();
+    return failure;
   }
   void printText(const Text& text, bool endsLine) override {
-    items.push_back({text, foreground, background});
-    if (endsLine) {
-      endLine();
-    }
+    startPrint();
+    devices_->console.printText(text, endsLine);
+    endItem();
   }
   void printNumber(double value, bool endsLine) override {
-    printText(numberToText(value) + " ", endsLine);
+    startPrint();
+    devices_->console.printNumber(value, endsLine);
+    endItem();
   }
   void printInField(const Text& text, int width) override {
-    Text field = text.substr(0, static_cast<std::size_t>(width));
-    field.resize(static_cast<std::size_t>(width), ' ');
-    items.push_back({field, foreground, background});
+    startPrint();
+    devices_->console.printInField(text, width);
+    endItem();
   }
-  void endLine() override { items.push_back({"\n", foreground, background}); }
+  void endLine() override { devices_->console.endLine(); }
   Failure playTone(int frequencyHz, double durationTicks) override {
-    if ((frequencyHz > 0 && frequencyHz < 37) || frequencyHz < 0 || durationTicks < 0) {
-      return Failure::illegalFunctionCall;
+    const Failure failure = devices_->console.playTone(frequencyHz, durationTicks);
+    if (failure == Failure::none) {
+      tones.push_back({frequencyHz, durationTicks});
     }
-    tones.push_back({frequencyHz, durationTicks});
-    return Failure::none;
+    return failure;
   }
   Text askText(const Text& prompt) override {
-    items.push_back({prompt + "? ", foreground, background});
-    Text answer = nextAnswer();
-    items.push_back({answer, foreground, background});
-    endLine();
-    return answer;
+    startItem();
+    return devices_->console.askText(prompt);
   }
   Real askNumber(const Text& prompt) override {
-    for (;;) {
-      items.push_back({prompt + "? ", foreground, background});
-      Text answer = nextAnswer();
-      items.push_back({answer, foreground, background});
-      endLine();
-      const NumberAnswer parsed = parseNumberAnswer(answer);
-      if (parsed.syntax == AnswerSyntax::value) {
-        return parsed.value;
-      }
-      items.push_back({"<redo>", foreground, background});
-    }
+    startItem();
+    return devices_->console.askNumber(prompt);
   }
   [[noreturn]] void failUntrapped(Failure failure, const Text& location) override {
-    items.push_back({"<untrapped " + std::string(messageText(failure)) + " " + location + ">",
-                     foreground, background});
-    throw RunEnded{255};
+    devices_->console.failUntrapped(failure, location);
   }
-  void finish() override { finished = true; }
+  void finish() override {
+    finished = true;
+    devices_->console.finish();
+  }
 
-  // Everything printed, line ends as "\n", prompts with their answers.
+  // Everything shown, row ends as "\n", prompts with their answers.
   std::string transcript() const {
     std::string all;
     for (const Item& item : items) {
@@ -96,24 +105,89 @@ class FakeConsole : public Console {
     }
     return all;
   }
+  const ScreenModel& screen() const { return devices_->console.screen(); }
 
   std::vector<Item> items;
   std::vector<Tone> tones;
+  // The colours in force, as the screen holds them.
   int foreground = kLightGrey;
   int background = kBlack;
   bool finished = false;
 
  private:
-  Text nextAnswer() {
-    if (answers_.empty()) {
-      failUntrapped(Failure::inputPastEndOfFile, "out of scripted answers");
-    }
-    Text answer = answers_.front();
-    answers_.pop_front();
-    return answer;
-  }
+  // Turns what the screen tells its device into items.
+  struct ItemRecorder : ScreenOutput {
+    explicit ItemRecorder(FakeConsole& console) : owner(&console) {}
 
-  std::deque<std::string> answers_;
+    void printCell(const Cell& cell) override {
+      std::vector<Item>& shown = owner->items;
+      if (startsItem || shown.empty() || shown.back().foreground != cell.foreground ||
+          shown.back().background != cell.background) {
+        shown.push_back({"", cell.foreground, cell.background});
+      }
+      startsItem = false;
+      emptyItemDue = false;
+      shown.back().text += static_cast<char>(cell.byte);
+    }
+    void endRow(const Cell& blank) override {
+      addEmptyItemIfDue();
+      owner->items.push_back({"\n", blank.foreground, blank.background});
+      startsItem = true;
+    }
+    void clear(const Cell& blank) override {
+      emptyItemDue = false;
+      owner->items.push_back({"<clear>", blank.foreground, blank.background});
+      startsItem = true;
+    }
+    void bell() override {}
+    void showAnswer(const AnswerView&) override {}
+    // The answer printed after this is an item of its own, an empty answer too.
+    void rewindAnswer() override { beginPrint(); }
+    void flush() override {}
+
+    void beginPrint() {
+      startsItem = true;
+      emptyItemDue = true;
+    }
+    // A print or an answer that showed nothing is an empty item, in the colours in force.
+    void addEmptyItemIfDue() {
+      if (emptyItemDue) {
+        emptyItemDue = false;
+        owner->items.push_back({"", owner->foreground, owner->background});
+      }
+    }
+
+    FakeConsole* owner;
+    bool startsItem = true;
+    bool emptyItemDue = false;
+  };
+
+  struct Devices {
+    Devices(FakeConsole& owner, const std::deque<std::string>& answers)
+        : recorder(owner), console(recorder, answerSource, toneTimes, false) {
+      std::string lines;
+      for (const std::string& answer : answers) {
+        lines += answer + "\n";
+      }
+      if (!lines.empty()) {
+        input.add(std::move(lines));
+      }
+    }
+
+    ItemRecorder recorder;
+    FakeClock clock;
+    FakeInput input{&clock};
+    PipedAnswers answerSource{input};
+    RecordingTone tone;
+    Tones toneTimes{clock, tone, [] {}};
+    ScreenConsole console;
+  };
+
+  void startItem() { devices_->recorder.startsItem = true; }
+  void startPrint() { devices_->recorder.beginPrint(); }
+  void endItem() { devices_->recorder.addEmptyItemIfDue(); }
+
+  std::unique_ptr<Devices> devices_;
 };
 
 }  // namespace qv::test
