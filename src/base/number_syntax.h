@@ -17,8 +17,8 @@ struct NumberAnswer {
 // after the number, no digits gives 0.
 NumberAnswer parseNumberAnswer(std::string_view line);
 
-// The number at the start of the text, the rest ignored; no digits gives 0; fails with 6
-// beyond the single-precision range.
+// The number at the start of the text, the rest ignored; no digits gives 0; fails with
+// overflow beyond the single-precision range.
 Outcome<Real> textToNumber(std::string_view text);
 
 }  // namespace qv

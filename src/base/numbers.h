@@ -10,7 +10,7 @@ namespace qv {
 // values are handed around as double and only rounded to Real when they are stored.
 using Real = float;
 
-// Nearest whole number, exact halves to the even neighbour; fails with 6 outside
+// Nearest whole number, exact halves to the even neighbour; fails with overflow outside
 // -32768..32767 (toWhole16) or -2147483648..2147483647 (toWhole32).
 Outcome<int> toWhole16(double value);
 Outcome<std::int32_t> toWhole32(double value);

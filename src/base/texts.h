@@ -9,9 +9,9 @@ namespace qv {
 // A text is a sequence of bytes 0..255; its length is its number of bytes.
 using Text = std::string;
 
-// The one-byte text with that code; fails with 5 outside 0..255.
+// The one-byte text with that code; fails with illegalFunctionCall outside 0..255.
 Outcome<Text> charOfCode(int code);
-// The code 0..255 of the first byte; fails with 5 for the empty text.
+// The code 0..255 of the first byte; fails with illegalFunctionCall for the empty text.
 Outcome<int> codeOfFirstChar(const Text& text);
 // The text with A..Z replaced by a..z and nothing else changed.
 Text lowerCase(const Text& text);

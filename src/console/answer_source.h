@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "base/texts.h"
 #include "console/console_clock.h"
 #include "console/screen_model.h"
 #include "console/screen_output.h"
-#include "base/texts.h"
 
 namespace qv {
 
@@ -17,6 +17,10 @@ struct InputChunk {
   bool ended = false;
   bool interrupted = false;
 };
+
+// Whether a wait for input ends when a break is asked for meanwhile.
+inline constexpr bool kBreakable = true;
+inline constexpr bool kNotBreakable = false;
 
 // The bytes of the process's input.
 class ByteInput {

@@ -41,7 +41,8 @@ class Console {
 
   // Fills rows 1..24 with blanks in the current background; cursor to row 1, column 1.
   virtual void clearScreen() = 0;
-  // Sets the given colours and keeps the other; 5 (and no change) outside 0..31 / 0..15.
+  // Sets the given colours and keeps the other; illegalFunctionCall (and no change) outside
+  // 0..31 / 0..15.
   [[nodiscard]] virtual Failure setColours(std::optional<int> foreground,
                                            std::optional<int> background) = 0;
   // One item under the fit rule; then the line is ended when endsLine is set.
@@ -51,8 +52,9 @@ class Console {
   // Exactly width characters, cut or padded with blanks, without the fit rule.
   virtual void printInField(const Text& text, int width) = 0;
   virtual void endLine() = 0;
-  // Starts a tone after any tone still sounding has ended; 5 for a frequency of 1..36 or
-  // below 0, a negative duration or one of 65536 ticks or more.
+  // Starts a tone after any tone still sounding has ended; illegalFunctionCall for a
+  // frequency of 1..36, below 0 or above 32767, a negative duration or one that rounds to
+  // 65536 ticks or more.
   [[nodiscard]] virtual Failure playTone(int frequencyHz, double durationTicks) = 0;
   // Prints the prompt and "? ", reads one answer, asks again after a bad one. A break, or the
   // end of the input, ends the run from here (endRun, which does not return).

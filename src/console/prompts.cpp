@@ -5,7 +5,8 @@
 namespace qv {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// The blanks a text answer may have before it, and behind its closing quote.
+bool isAnswerBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 void printPrompt(ScreenModel& screen, const Text& prompt) {
   // A prompt simply wraps at the right edge: it is not an item of the fit rule.
@@ -21,7 +22,7 @@ void redoFromStart(ScreenModel& screen) {
 
 std::optional<Text> readTextAnswer(std::string_view line) {
   std::size_t start = 0;
-  while (start < line.size() && isBlank(line[start])) {
+  while (start < line.size() && isAnswerBlank(line[start])) {
     ++start;
   }
   const std::string_view rest = line.substr(start);
@@ -31,7 +32,7 @@ std::optional<Text> readTextAnswer(std::string_view line) {
       return Text(rest.substr(1));
     }
     for (const char c : rest.substr(closing + 1)) {
-      if (!isBlank(c)) {
+      if (!isAnswerBlank(c)) {
         return std::nullopt;
       }
     }

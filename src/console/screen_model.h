@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/failure.h"
-#include "console/screen_output.h"
 #include "base/texts.h"
+#include "console/screen_output.h"
 
 namespace qv {
 
@@ -25,7 +25,8 @@ class ScreenModel {
 
   // Rows 1..24 blank in the current colours, cursor to row 1, column 1.
   void clear();
-  // Sets the given colours and keeps the other; 5, and neither changed, outside 0..31 / 0..15.
+  // Sets the given colours and keeps the other; illegalFunctionCall, and neither changed,
+  // outside 0..31 / 0..15.
   [[nodiscard]] Failure setColours(std::optional<int> foreground, std::optional<int> background);
   // One item under the fit rule: when the cursor is not in column 1 and the item is longer
   // than the rest of the row, the line is ended first.

@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "console/console_clock.h"
 #include "base/failure.h"
+#include "console/console_clock.h"
 
 namespace qv {
 
@@ -24,8 +24,8 @@ class Tones {
   Tones(Clock& clock, ToneDevice& device, std::function<void()> beforeWaiting);
 
   // Starts a tone, after any tone still sounding; frequency 0 is silence for the duration,
-  // duration 0 stops a tone and starts none. 5 for a frequency of 1..36, below 0 or above
-  // 32767, a negative duration or one that rounds to 65536 ticks or more.
+  // duration 0 stops a tone and starts none. illegalFunctionCall for a frequency of 1..36,
+  // below 0 or above 32767, a negative duration or one that rounds to 65536 ticks or more.
   [[nodiscard]] Failure play(int frequencyHz, double durationTicks);
   // Stops a tone still sounding, without waiting.
   void cutOff();

@@ -8,7 +8,9 @@
 namespace qv {
 namespace {
 
+// Both files are read on channel 1, one after the other.
 constexpr int kObjectChannel = 1;
+constexpr int kLevelIndexChannel = 1;
 constexpr int kFirstUnreadSlot = 62;
 constexpr int kFirstUnreadLevel = 99;
 
@@ -68,12 +70,12 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   files.closeAllFiles();
 
   int levelCounter = 1;
-  const bool levelsOpened = trap(files.openItemFile("levels.dat", kObjectChannel));
+  const bool levelsOpened = trap(files.openItemFile("levels.dat", kLevelIndexChannel));
   while (levelsOpened && levelCounter < kFirstUnreadLevel) {
     // A level whose offset could not be read stays not located rather than taking the
     // previous level's offset, where an edit would change the wrong level.
     Real offset = 0;
-    trap.assign(offset, files.readNumberItem(kObjectChannel));
+    trap.assign(offset, files.readNumberItem(kLevelIndexChannel));
     tables.levels[slotOf(levelCounter)] = offset;
     levelCounter += 1;
   }

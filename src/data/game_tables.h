@@ -3,8 +3,8 @@
 #include <array>
 
 #include "base/numbers.h"
-#include "steps/run_context.h"
 #include "base/texts.h"
+#include "steps/run_context.h"
 
 namespace qv {
 
@@ -30,8 +30,8 @@ struct GameTables {
 void loadGameTables(RunContext& run, GameTables& tables);
 
 // The level index entry of the level number rounded to the nearest whole number (ties to
-// even); 0 for a level not located, and for numbers outside 0..99. Fails with 6 when the
-// number does not round into -32768..32767.
+// even); 0 for a level not located, and for numbers outside 0..99. Fails with overflow when
+// the number does not round into -32768..32767.
 Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber);
 
 }  // namespace qv

@@ -31,8 +31,9 @@ Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
   return joinTexts(joinTexts(levelName, number), ".ono");
 }
 
-// Copying a file onto itself would overwrite the record while it is being read: 75 when the
-// ROM image and the dump are one file, whatever names they were opened by.
+// Copying a file onto itself would overwrite the record while it is being read:
+// pathFileAccessError when the ROM image and the dump are one file, whatever names they were
+// opened by.
 Failure refuseOneFileForBoth(const FileChannels& files) {
   const std::optional<FileIdentity> rom = files.identityOf(kRomChannel);
   const std::optional<FileIdentity> dump = files.identityOf(kDumpChannel);
@@ -51,7 +52,7 @@ void writeDumpBytes(RunContext& run, double position, const Text& bytes) {
 // Opens the named file for the signature check when it exists. A name that does not exist
 // is no dump either: nothing is created and nothing reported. Returns whether it is open.
 bool openIfExisting(RunContext& run, const Text& name) {
-  const Failure opening = run.files.openByteFile(name, kOpenedDumpChannel, false);
+  const Failure opening = run.files.openByteFile(name, kOpenedDumpChannel, kMustExist);
   return opening != Failure::fileNotFound && run.trap(opening);
 }
 
@@ -66,8 +67,8 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   const double targetPosition = kDumpRecordBase;
   // The ROM image is opened before the dump is touched, so that a ROM image that is missing
   // (the trap ends the run) or cannot be opened leaves no dump behind.
-  endRunUnless(run.trap(run.files.openByteFile(run.state.levelFileName, kRomChannel, false)));
-  endRunUnless(run.trap(run.files.openByteFile(dumpFileName, kDumpChannel, true)));
+  endRunUnless(run.trap(run.files.openByteFile(run.state.levelFileName, kRomChannel, kMustExist)));
+  endRunUnless(run.trap(run.files.openByteFile(dumpFileName, kDumpChannel, kCreatesMissing)));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files)));
   const double recordBase = run.state.recordBase;
   Text buffer = " ";
@@ -92,12 +93,12 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // can never be opened as a level made partly of zeros.
   writeDumpBytes(run, 1, Text(kDumpSignature));
   run.files.closeAllFiles();
-  run.console.printText("success!", true);
+  run.console.printText("success!", kEndsLine);
   endRun();
 }
 
 void openLevelDump(RunContext& run) {
-  run.console.printText("", true);
+  run.console.printText("", kEndsLine);
   const Text dumpFileName = run.console.askText("indivdual level name");
   const bool isOpen = openIfExisting(run, dumpFileName);
   Text header(kDumpSignature.size(), ' ');
@@ -106,13 +107,13 @@ void openLevelDump(RunContext& run) {
     run.trap.assign(header, run.files.readBytesAt(kOpenedDumpChannel, 1, header.size()));
   }
   if (sameText(header, Text(kDumpSignature))) {
-    run.console.printText("sucess", true);
+    run.console.printText("sucess", kEndsLine);
     run.state.recordBase = static_cast<Real>(kDumpRecordBase);
     run.files.closeAllFiles();
     run.state.levelFileName = dumpFileName;
     return;
   }
-  run.console.printText("Not a level dump!", true);
+  run.console.printText("Not a level dump!", kEndsLine);
   endRun();
 }
 

@@ -115,7 +115,7 @@ Failure FileChannels::openItemFile(const Text& name, int channel) {
     return problem;
   }
   const platform::OpenedFile opened =
-      platform::openFile(name, platform::FileAccess::readOnly, false);
+      platform::openFile(name, platform::FileAccess::readOnly, kMustExist);
   if (opened.descriptor < 0) {
     return openFailure(opened.error, name);
   }

@@ -19,6 +19,10 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What openByteFile does with a missing file: create it empty, or fail.
+inline constexpr bool kCreatesMissing = true;
+inline constexpr bool kMustExist = false;
+
 // The numbered file channels 1..255: item reading of text files front to back, and byte
 // access at 1-based positions straight to the file, without a cache of its own.
 class FileChannels {
@@ -28,22 +32,26 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  // Opens an existing file for item reading. 52 empty name or bad channel, 55 open channel,
-  // 53 missing, 76 missing directory, 64 bad name, 67 too many, 70 held, 75 refused.
+  // Opens an existing file for item reading. Fails with badFileNameOrNumber for an empty
+  // name or a bad channel, fileAlreadyOpen for an open channel, fileNotFound, pathNotFound
+  // (a missing directory), badFileName, tooManyFiles, permissionDenied (held) and
+  // pathFileAccessError (refused).
   [[nodiscard]] Failure openItemFile(const Text& name, int channel);
-  // The next item as a text or as a number; 62 at the end of the file, 52 channel not open,
-  // 54 byte channel; 6 for a number beyond the single-precision range.
+  // The next item as a text or as a number; inputPastEndOfFile at the end of the file,
+  // badFileNameOrNumber for a channel not open, badFileMode for a byte channel; overflow for
+  // a number beyond the single-precision range.
   Outcome<Text> readTextItem(int channel);
   Outcome<Real> readNumberItem(int channel);
 
   // Opens for byte access: read and write, else write only, else read only; a missing file
-  // is created empty with createMissing set, else fails with 53. Never truncates.
+  // is created empty with createMissing set, else fails with fileNotFound. Never truncates.
   [[nodiscard]] Failure openByteFile(const Text& name, int channel, bool createMissing);
   // count bytes from the 1-based position; bytes behind the end read as zero bytes.
-  // 52 channel not open, 54 item channel, 6 position beyond 32 bits, 63 position below 1.
+  // badFileNameOrNumber for a channel not open, badFileMode for an item channel, overflow for
+  // a position beyond 32 bits, badRecordNumber for one below 1.
   Outcome<Text> readBytesAt(int channel, double position, std::size_t count);
-  // Writes all bytes at the position; behind the end the file grows. 61 partial write,
-  // 75 refused (70 held), 52/54/6/63 as for reading.
+  // Writes all bytes at the position; behind the end the file grows. diskFull for a partial
+  // write, pathFileAccessError refused (permissionDenied held), the others as for reading.
   [[nodiscard]] Failure writeBytesAt(int channel, double position, const Text& bytes);
   // The identity of the file open on a channel, if any.
   std::optional<FileIdentity> identityOf(int channel) const;
@@ -56,7 +64,8 @@ class FileChannels {
 
   // The channel open under the number, or null for a closed channel or a bad number.
   Channel* channelAt(int channel) const;
-  // The channel open under the number for that use; 52 closed or bad number, 54 other use.
+  // The channel open under the number for that use; badFileNameOrNumber closed or bad
+  // number, badFileMode other use.
   Outcome<Channel*> channelFor(int channel, Use use) const;
   Failure openingProblem(const Text& name, int channel) const;
   Failure install(int channel, Use use, int descriptor);

@@ -17,7 +17,8 @@ class ItemReader {
   explicit ItemReader(int descriptor) : descriptor_(descriptor) {}
 
   // The next item as a text: a quoted one without its quotes, an unquoted one trimmed.
-  // 62 when the file ends first; a read error's code when one came while reading.
+  // inputPastEndOfFile when the file ends first; a read error's code when one came while
+  // reading.
   Outcome<Text> nextText();
   // The text of the next item read as a number (a blank or a comma also ends it); failures
   // as for nextText.

@@ -6,13 +6,14 @@
 
 namespace qv {
 
-// The code for a system error of a read or a write on an open file (61 for a full disk or a
-// file size limit, 70 for a file another program holds, 75 for anything else).
+// The code for a system error of a read or a write on an open file (diskFull for a full disk
+// or a file size limit, permissionDenied for a file another program holds,
+// pathFileAccessError for anything else).
 Failure transferFailure(int error);
 
-// The code for a system error of an open of the name: a missing file (53) is told from a
-// missing directory on its way (76). Access refusals come out as 75; callers that fall back
-// to another access decide on them first.
+// The code for a system error of an open of the name: a missing file (fileNotFound) is told
+// from a missing directory on its way (pathNotFound). Access refusals come out as
+// pathFileAccessError; callers that fall back to another access decide on them first.
 Failure openFailure(int error, const std::string& name);
 
 // Whether the error is the system refusing the asked access, so a lesser access may be tried.

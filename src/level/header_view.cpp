@@ -20,8 +20,8 @@ Outcome<Real> withHighByte(const Text& buffer, Real lowPart) {
 
 // One header line: the label, directly followed by the value in the number format.
 void printHeaderLine(RunContext& run, const Text& label, Real value) {
-  run.console.printText(label, false);
-  run.console.printNumber(value, true);
+  run.console.printText(label, kStaysOnLine);
+  run.console.printNumber(value, kEndsLine);
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void showLevelHeader(RunContext& run) {
   // A missing file ends the run in the trap itself. A file that is there but cannot be opened
   // leaves nothing to show or edit: after its report the run ends too, rather than printing
   // values that were never read.
-  if (!run.trap(run.files.openByteFile(run.state.levelFileName, kLevelChannel, false))) {
+  if (!run.trap(run.files.openByteFile(run.state.levelFileName, kLevelChannel, kMustExist))) {
     endRun();
   }
   buffer = Text(1, ' ');

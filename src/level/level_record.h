@@ -35,7 +35,7 @@ bool readRecordByte(RunContext& run, int recordOffset, Text& buffer);
 // Writes the bytes at a record offset of the level file; the failure, if any, is returned.
 [[nodiscard]] Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes);
 
-// The code of the buffer's byte as a real; 5 for an empty buffer.
+// The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
 Outcome<Real> byteValue(const Text& buffer);
 
 }  // namespace qv

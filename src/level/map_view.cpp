@@ -57,7 +57,7 @@ void drawLevelMap(RunContext& run, const ObjectTable& objects) {
     run.console.printInField(glyph, 2);
     run.trap(run.console.setColours(kBlack, kBlack));
     if ((recordOffset - kMapLead) % kMapColumns == 0) {
-      run.console.printText("", true);
+      run.console.printText("", kEndsLine);
     }
   }
   run.files.closeAllFiles();

@@ -7,8 +7,8 @@
 namespace qv {
 namespace {
 
-// The one-byte text of a number rounded to a whole number (ties to even): 6 beyond the
-// 16-bit whole numbers, 5 outside 0..255.
+// The one-byte text of a number rounded to a whole number (ties to even): overflow beyond the
+// 16-bit whole numbers, illegalFunctionCall outside 0..255.
 Outcome<Text> oneByteText(double value) {
   const Outcome<int> whole = toWhole16(value);
   if (!whole.ok()) {
@@ -53,16 +53,16 @@ bool writeField(RunContext& run, int recordOffset, const Text& bytes) {
 
 void announceSuccess(RunContext& run) {
   run.trap(run.console.setColours(kCyan, std::nullopt));
-  run.console.printText("success!", true);
+  run.console.printText("success!", kEndsLine);
   run.trap(run.console.playTone(500, 2));
   run.trap(run.console.playTone(700, 2));
 }
 
 // "failed - inserted" directly followed by the value the field now holds in the file.
 void printFailedInserted(RunContext& run, Outcome<Real> stored) {
-  run.console.printText("failed - inserted", false);
+  run.console.printText("failed - inserted", kStaysOnLine);
   if (run.trap(stored.failure)) {
-    run.console.printNumber(stored.value, true);
+    run.console.printNumber(stored.value, kEndsLine);
   }
 }
 
@@ -76,7 +76,7 @@ void announceFailure(RunContext& run, Outcome<Real> stored) {
 // Every editor leaves colour 7 and one empty line behind it for the next question.
 void closeEditor(RunContext& run) {
   run.trap(run.console.setColours(kLightGrey, std::nullopt));
-  run.console.printText("", true);
+  run.console.printText("", kEndsLine);
 }
 
 }  // namespace

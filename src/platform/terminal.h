@@ -26,6 +26,12 @@ struct ReadResult {
 // with interrupted; outside such a read it ends the process as usual.
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
 
+// What a TerminalSession does with its input and output: see its constructor.
+inline constexpr bool kRawInput = true;
+inline constexpr bool kInputAsItIs = false;
+inline constexpr bool kResetOutput = true;
+inline constexpr bool kOutputAsItIs = false;
+
 // The terminal as the run found it, given back on every way out: the normal end (the
 // destructor), exit (atexit), and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and
 // SIGABRT, whose handlers restore and then end the process with the signal's default action.

@@ -10,12 +10,12 @@ bool ErrorTrap::operator()(Failure failure) {
   }
   if (failure == Failure::fileNotFound && !state_.tablesLoaded) {
     // Before the tables are loaded the only files opened are the two data files.
-    console_.printText("PLEASE RUN QVPREP.EXE FIRST!", true);
+    console_.printText("PLEASE RUN QVPREP.EXE FIRST!", kEndsLine);
     endRun();
   }
   if (failure == Failure::fileNotFound && state_.tablesLoaded) {
-    console_.printText(state_.levelFileName, false);
-    console_.printText(" does not exist. Try a diffrent file name.", true);
+    console_.printText(state_.levelFileName, kStaysOnLine);
+    console_.printText(" does not exist. Try a diffrent file name.", kEndsLine);
     endRun();
   }
   report(failure);
@@ -27,9 +27,9 @@ void ErrorTrap::report(Failure failure) {
   // run from inside the console, so nothing here is trapped a second time.
   (void)console_.playTone(200, 0.1);
   (void)console_.setColours(kWhite, std::nullopt);
-  console_.printText("UNEXPECTED ERROR", true);
-  console_.printText("ERROR CODE", false);
-  console_.printNumber(codeOf(failure), true);
+  console_.printText("UNEXPECTED ERROR", kEndsLine);
+  console_.printText("ERROR CODE", kStaysOnLine);
+  console_.printNumber(codeOf(failure), kEndsLine);
 }
 
 }  // namespace qv

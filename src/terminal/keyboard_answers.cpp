@@ -92,7 +92,7 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
   if (dropTypeAhead) {
     decoder_.discard();
     for (;;) {
-      const InputChunk chunk = input_.read(Instant(0), false);
+      const InputChunk chunk = input_.read(Instant(0), kNotBreakable);
       if (chunk.bytes.empty() || chunk.ended) {
         break;
       }
@@ -106,7 +106,7 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
   // function key): whatever bytes come end the wait.
   decoder_.discard();
   for (;;) {
-    const InputChunk chunk = input_.read(std::nullopt, false);
+    const InputChunk chunk = input_.read(std::nullopt, kNotBreakable);
     if (!chunk.bytes.empty() || chunk.ended || chunk.interrupted) {
       return;
     }

@@ -43,7 +43,7 @@ TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
       return {line, AnswerEnd::entered};
     }
     output.flush();
-    InputChunk chunk = input_.read(std::nullopt, true);
+    InputChunk chunk = input_.read(std::nullopt, kBreakable);
     if (chunk.interrupted) {
       // The bytes of the line that had come are what was typed when the break came.
       line.resize(std::min(line.size(), kAnswerLimit));

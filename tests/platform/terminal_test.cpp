@@ -101,7 +101,7 @@ TEST(Terminal, SigintDuringABreakableReadIsABreak) {
   Pipe p;
   const int status = inChild(
       [&] {
-        TerminalSession session(p.fds[0], false, 1, false);
+        TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
         ready();
         const ReadResult r = readSome(p.fds[0], -1, true);
         return r.interrupted ? 42 : 1;
@@ -115,7 +115,7 @@ TEST(Terminal, SigintOutsideABreakableReadEndsTheProcessByTheSignal) {
   Pipe p;
   const int status = inChild(
       [&] {
-        TerminalSession session(p.fds[0], false, 1, false);
+        TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
         ready();
         (void)readSome(p.fds[0], -1, false);
         return 1;
@@ -162,7 +162,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   // The normal end: raw while the session lives, as before once it is gone.
   const int normal = inChild([&] {
     {
-      TerminalSession session(pty.slave, true, pty.slave, true);
+      TerminalSession session(pty.slave, kRawInput, pty.slave, kResetOutput);
       termios raw{};
       tcgetattr(pty.slave, &raw);
       if (session.rawModeError() != 0 || (raw.c_lflag & (ECHO | ICANON | ISIG)) != 0) {
@@ -181,7 +181,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     const int status = inChild(
         [&] {
-          TerminalSession session(pty.slave, true, pty.slave, true);
+          TerminalSession session(pty.slave, kRawInput, pty.slave, kResetOutput);
           ready();
           pause();
           return 1;
@@ -198,7 +198,8 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
 
   // exit() without the destructor: atexit restores.
   const int exited = inChild([&]() -> int {
-    static TerminalSession* session = new TerminalSession(pty.slave, true, pty.slave, false);
+    static TerminalSession* session =
+        new TerminalSession(pty.slave, kRawInput, pty.slave, kOutputAsItIs);
     (void)session;
     exit(3);
   });
@@ -213,7 +214,7 @@ TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
   ASSERT_EQ(0, writeAll(pty.master, "ab"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const int status = inChild([&] {
-    TerminalSession session(pty.slave, true, pty.slave, false);
+    TerminalSession session(pty.slave, kRawInput, pty.slave, kOutputAsItIs);
     const ReadResult r = readSome(pty.slave, 500, false);
     return r.bytes == "ab" ? 0 : 1;
   });
