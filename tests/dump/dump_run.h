@@ -12,6 +12,7 @@
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
 #include "steps/run_state.h"
+#include "support/count_of.h"
 #include "support/fake_console.h"
 #include "support/run_end_throws.h"
 
@@ -34,15 +35,7 @@ struct DumpRun {
     return exitStatus;
   }
 
-  std::size_t reports() const {
-    std::size_t count = 0;
-    const std::string all = console.transcript();
-    for (std::size_t at = all.find("UNEXPECTED ERROR"); at != std::string::npos;
-         at = all.find("UNEXPECTED ERROR", at + 1)) {
-      ++count;
-    }
-    return count;
-  }
+  std::size_t reports() const { return countOf(console.transcript(), "UNEXPECTED ERROR"); }
 
   FakeConsole console;
   FileChannels files;

@@ -8,6 +8,7 @@
 #include "dump/dump_run.h"
 #include "files/file_channels.h"
 #include "run/run_flow.h"
+#include "support/count_of.h"
 #include "support/fake_console.h"
 #include "support/run_end_throws.h"
 #include "support/temp_dir.h"
@@ -16,6 +17,7 @@
 namespace qv {
 namespace {
 
+using test::countOf;
 using test::exitStatusOf;
 using test::FakeConsole;
 using test::newDumpOf;
@@ -33,14 +35,6 @@ WholeRun runWith(std::deque<std::string> answers) {
   FileChannels files;
   run.exitStatus = exitStatusOf([&] { runQvedit(run.console, files); }).value();
   return run;
-}
-
-std::size_t countOf(const std::string& all, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 // What the editor drew after its last question: the map's cells and line ends, in colour.

@@ -2,45 +2,14 @@
 // colour, and the terminal left in its normal colours.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
-
-// True once qvedit gets as far as the mode menu on a workspace; false while the program is
-// still assembled from placeholders.
-bool reachesTheModeMenu() {
-  static const bool reaches = [] {
-    Workspace ws;
-    ws.writeFiles();
-    const std::string command =
-        "cd '" + ws.dir.path().string() + "' && '" + QVEDIT_BINARY + "' </dev/null 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-      return false;
-    }
-    std::string output;
-    char chunk[512];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
-      output.append(chunk, n);
-    }
-    pclose(pipe);
-    return output.find("file mode?") != std::string::npos;
-  }();
-  return reaches;
-}
-
-#define QV_NEEDS_A_WHOLE_RUN()                                                             \
-  do {                                                                                     \
-    if (!reachesTheModeMenu()) {                                                           \
-      GTEST_SKIP() << "qvedit does not reach the mode menu yet (placeholders in the run)"; \
-    }                                                                                      \
-  } while (false)
 
 constexpr int kLevel = 3;
 
@@ -78,7 +47,6 @@ void expectCell(const PtySession& s, int row, int column, const std::u32string& 
 }
 
 TEST(LevelEditorE2e, ShowsTheHeaderEditsATimeAndDrawsTheMapInColour) {
-  QV_NEEDS_A_WHOLE_RUN();
   Workspace ws;
   ws.rom.setHeader(kLevel, {0x2C, 0x01, 0x07, 0x03, 0x09});
   ws.rom.setMapCell(kLevel, 0, 0, 62);   // an empty slot
@@ -149,7 +117,6 @@ TEST(LevelEditorE2e, ShowsTheHeaderEditsATimeAndDrawsTheMapInColour) {
 }
 
 TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
-  QV_NEEDS_A_WHOLE_RUN();
   Workspace ws;
   for (int row = 0; row < kMapRows; ++row) {
     for (int column = 0; column < kMapColumns; ++column) {
@@ -186,7 +153,6 @@ TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
 }
 
 TEST(LevelEditorE2e, CellsBehindTheEndOfTheRomImageAreBlank) {
-  QV_NEEDS_A_WHOLE_RUN();
   Workspace ws;
   // Level 98 is the last record; the image now ends at its record offset 200.
   ws.rom.bytes().resize(RomImage::offsetOf(98) + 201);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "support/child_process.h"
+
 extern char** environ;
 
 namespace qv::test {
@@ -139,33 +141,13 @@ long millisecondsUntil(Clock::time_point deadline) {
   return left.count() < 0 ? 0 : static_cast<long>(left.count());
 }
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeProgram(int slave, const char* directory, char* const* argv,
-                                char* const* envp) {
+// Runs in the child between fork and exec: only async-signal-safe calls. The pty becomes the
+// controlling terminal of a session of its own, as a shell's would be.
+[[noreturn]] void becomeProgramOnPty(int slave, const char* directory, char* const* argv,
+                                     char* const* envp) {
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
-  dup2(slave, STDIN_FILENO);
-  dup2(slave, STDOUT_FILENO);
-  dup2(slave, STDERR_FILENO);
-  if (slave > STDERR_FILENO) {
-    close(slave);
-  }
-  // The test runner may ignore or block signals; the program must meet them as from a shell.
-  for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (chdir(directory) == 0) {
-    execve(argv[0], argv, envp);
-  }
-  static const char kMessage[] = "pty session: cannot start the program\r\n";
-  const ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  static_cast<void>(ignored);
-  _exit(127);
+  becomeProgram(slave, slave, slave, directory, argv, envp, kAsCaller);
 }
 
 }  // namespace
@@ -236,7 +218,7 @@ PtySession::PtySession(const std::filesystem::path& workingDirectory,
 
   pid_ = fork();
   if (pid_ == 0) {
-    becomeProgram(slave_, directory.c_str(), argv.data(), envp.data());
+    becomeProgramOnPty(slave_, directory.c_str(), argv.data(), envp.data());
   }
   if (pid_ < 0) {
     ADD_FAILURE() << "fork failed: " << std::strerror(errno);
@@ -644,6 +626,16 @@ std::string termiosDifferences(const termios& before, const termios& after) {
     out << "speed; ";
   }
   return out.str();
+}
+
+void expectTerminalGivenBack(const PtySession& session) {
+  EXPECT_EQ("", termiosDifferences(session.termiosBefore(), session.termiosNow()));
+  const ScreenCell pen = session.pen();
+  EXPECT_EQ(kDefaultColour, pen.foreground);
+  EXPECT_EQ(kDefaultColour, pen.background);
+  EXPECT_FALSE(pen.blink);
+  EXPECT_FALSE(pen.reverse);
+  EXPECT_TRUE(session.cursor().visible);
 }
 
 }  // namespace qv::test

@@ -146,4 +146,8 @@ testing::AssertionResult cellsShow(const PtySession& session, int row, int colum
 // they are the same.
 std::string termiosDifferences(const termios& before, const termios& after);
 
+// Checks that the run gave the terminal back as it found it: the settings of before the
+// start, the default colours with no blink or reverse, and a shown cursor.
+void expectTerminalGivenBack(const PtySession& session);
+
 }  // namespace qv::test

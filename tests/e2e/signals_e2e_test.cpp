@@ -6,22 +6,12 @@
 
 #include <string>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
-
-void expectTerminalGivenBack(const PtySession& s) {
-  EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
-  const ScreenCell pen = s.pen();
-  EXPECT_EQ(kDefaultColour, pen.foreground);
-  EXPECT_EQ(kDefaultColour, pen.background);
-  EXPECT_FALSE(pen.blink);
-  EXPECT_FALSE(pen.reverse);
-  EXPECT_TRUE(s.cursor().visible);
-}
 
 bool screenShows(const PtySession& s, const std::string& text) {
   for (int row = 1; row <= 25; ++row) {

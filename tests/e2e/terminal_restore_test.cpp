@@ -2,23 +2,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
 constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
-
-void expectTerminalGivenBack(const PtySession& s) {
-  EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
-  const ScreenCell pen = s.pen();
-  EXPECT_EQ(kDefaultColour, pen.foreground);
-  EXPECT_EQ(kDefaultColour, pen.background);
-  EXPECT_FALSE(pen.blink);
-  EXPECT_TRUE(s.cursor().visible);
-}
 
 TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
   Workspace ws;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/count_of.h"
 #include "support/pipe_run.h"
 #include "support/workspace.h"
 
@@ -73,14 +74,6 @@ void writeWorkspace(const SmallFileSystem& disk, const Workspace& ws) {
   disk.write(kObjectTableName, ws.objectTableBytes());
   disk.write(kLevelIndexName, levelIndexFile(offsets));
   disk.write(kDefaultRomName, ws.rom.bytes());
-}
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 TEST(FullDisk, AHeaderWrittenBehindTheEndIsReportedWith61AndNeverASuccess) {

@@ -1,5 +1,5 @@
 // Files and directories that may only be read, as an unprivileged user sees them (CI runs as
-// root, who may write anything: the run is started as user and group 65534 there). Every
+// root, who may write anything: the run is started as the user nobody there). Every
 // refused write is reported, nothing claims it took, and no file changes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "fault/directory_snapshot.h"
+#include "support/child_process.h"
+#include "support/count_of.h"
 #include "support/pipe_run.h"
 #include "support/workspace.h"
 
@@ -18,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kSetpriv = "/usr/bin/setpriv";
-
 // A workspace whose files and directory may only be read, and the command that runs qvedit
 // without the right to write them. The program is copied into the workspace so that the
 // unprivileged user can run it wherever the build lies.
@@ -27,12 +27,7 @@ struct ReadOnlyWorkspace {
   ReadOnlyWorkspace() {
     ws.writeFiles();
     fs::copy_file(QVEDIT_BINARY, ws.dir.path() / "qvedit");
-    if (getuid() == 0) {
-      command = {kSetpriv, "--reuid=65534",      "--regid=65534", "--clear-groups",
-                 "--",     ws.dir.file("qvedit")};
-    } else {
-      command = {ws.dir.file("qvedit")};
-    }
+    command = {ws.dir.file("qvedit")};
   }
   ~ReadOnlyWorkspace() { fs::permissions(ws.dir.path(), fs::perms::owner_all); }
 
@@ -50,27 +45,14 @@ struct ReadOnlyWorkspace {
   }
 
   PipeRunResult run(const std::string& input) const {
-    return runPiped(ws.dir.path(), input, std::chrono::milliseconds{10000}, command);
+    return runPiped(ws.dir.path(), input, std::chrono::milliseconds{10000}, command, kAsNobody);
   }
 
   Workspace ws;
   std::vector<std::string> command;
 };
 
-bool canDropPrivileges() { return getuid() != 0 || access(kSetpriv, X_OK) == 0; }
-
-std::size_t countOf(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 TEST(ReadOnly, ARomImageIsShownEditedInVainAndKeptAsItWas) {
-  if (!canDropPrivileges()) {
-    GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
-  }
   ReadOnlyWorkspace ro;
   ro.makeReadOnly();
   const auto before = snapshotOf(ro.ws.dir.path());
@@ -92,9 +74,6 @@ TEST(ReadOnly, ARomImageIsShownEditedInVainAndKeptAsItWas) {
 }
 
 TEST(ReadOnly, AnExportIntoADirectoryThatMayOnlyBeReadCreatesNothing) {
-  if (!canDropPrivileges()) {
-    GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
-  }
   ReadOnlyWorkspace ro;
   ro.makeReadOnly();
   const auto before = snapshotOf(ro.ws.dir.path());
@@ -106,9 +85,6 @@ TEST(ReadOnly, AnExportIntoADirectoryThatMayOnlyBeReadCreatesNothing) {
 }
 
 TEST(ReadOnly, AnExportOverADumpThatMayOnlyBeReadKeepsIt) {
-  if (!canDropPrivileges()) {
-    GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
-  }
   ReadOnlyWorkspace ro;
   ro.ws.dir.write("castle5.ono", "an older dump");
   ro.makeReadOnly();
@@ -121,9 +97,6 @@ TEST(ReadOnly, AnExportOverADumpThatMayOnlyBeReadKeepsIt) {
 }
 
 TEST(ReadOnly, AnOpenedDumpThatMayOnlyBeReadIsShownAndKept) {
-  if (!canDropPrivileges()) {
-    GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
-  }
   ReadOnlyWorkspace ro;
   std::string dump = "ZUNK LEVEL DUMP!" + std::string(347, '\0');
   dump[16 + 2] = 4;  // crystal requirement 4
@@ -140,9 +113,6 @@ TEST(ReadOnly, AnOpenedDumpThatMayOnlyBeReadIsShownAndKept) {
 }
 
 TEST(ReadOnly, ADataFileThatMayNotBeReadIsReportedAndTheRunGoesOn) {
-  if (!canDropPrivileges()) {
-    GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
-  }
   ReadOnlyWorkspace ro;
   ro.makeReadOnly();
   fs::permissions(ro.ws.dir.path() / kLevelIndexName, fs::perms::none);

@@ -16,11 +16,15 @@
 #include <vector>
 
 #include "base/number_syntax.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
+using test::inChildProcess;
+using test::kAsCaller;
+using test::kAsNobody;
 using test::TempDir;
 
 // The number items below that lean on blanks inside a number, or on the overflow check, need
@@ -355,51 +359,6 @@ TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-dir"));
 }
 
-// Runs checks in a child process, so that limits set there end with it; with unprivileged set
-// and the tests running as root, as the user nobody, since permission bits do not stop root.
-// The checks give back a description of what went wrong, empty when all held; nullopt when no
-// such process could be had.
-std::optional<std::string> inChildProcess(const std::function<std::string()>& checks,
-                                          bool unprivileged) {
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) {
-    return std::nullopt;
-  }
-  const pid_t child = fork();
-  if (child < 0) {
-    return std::nullopt;
-  }
-  if (child == 0) {
-    close(pipeEnds[0]);
-    if (unprivileged && geteuid() == 0) {
-      const gid_t noGroups[1] = {65534};
-      if (setgroups(1, noGroups) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-          setresuid(65534, 65534, 65534) != 0) {
-        _exit(77);
-      }
-    }
-    const std::string problems = checks();
-    const ssize_t written = write(pipeEnds[1], problems.data(), problems.size());
-    _exit(written == static_cast<ssize_t>(problems.size()) ? 0 : 1);
-  }
-  close(pipeEnds[1]);
-  std::string problems;
-  char buffer[256];
-  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-    problems.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-    return std::nullopt;
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    problems += "the child process ended abnormally";
-  }
-  return problems;
-}
-
 std::string mismatch(const char* what, Failure expected, Failure got) {
   if (expected == got) {
     return "";
@@ -445,7 +404,7 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
                           files.openByteFile(dir.file("closed/new.ono"), 3, true));
         return found;
       },
-      true);
+      kAsNobody);
   if (!problems.has_value()) {
     GTEST_SKIP() << "no unprivileged user to run as, so permission bits cannot be tried";
   }
@@ -470,7 +429,7 @@ TEST(FileChannels, TooManyOpenFilesIsCode67) {
         }
         return mismatch("open beyond the limit", Failure::tooManyFiles, last);
       },
-      false);
+      kAsCaller);
   if (!problems.has_value()) {
     GTEST_SKIP() << "no child process could be started";
   }
@@ -496,7 +455,7 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
         return mismatch("open under a lease", Failure::permissionDenied,
                         channels.openByteFile(dir.file("leased.nes"), 1, false));
       },
-      false);
+      kAsCaller);
   ASSERT_TRUE(problems.has_value());
   if (*problems == "skip") {
     GTEST_SKIP() << "this file system grants no leases";

@@ -8,12 +8,15 @@
 
 #include "level/level_fixture.h"
 #include "level/level_record.h"
+#include "support/child_process.h"
 
 namespace qv {
 namespace {
 
 using test::FakeConsole;
 using test::imageWithRecord;
+using test::inChildProcess;
+using test::kAsNobody;
 using test::LevelRun;
 
 const std::string kRecord = "\x11\x22\x33\x44\x55" + std::string(10, '\x05') +
@@ -69,38 +72,18 @@ Unprivileged runUnprivileged(LevelRun& level, Part&& part) {
   std::filesystem::permissions(level.dir.path(), std::filesystem::perms::all &
                                                      ~std::filesystem::perms::group_write &
                                                      ~std::filesystem::perms::others_write);
-  int fds[2];
-  if (pipe(fds) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return {};
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) {
-      _exit(3);
-    }
-    const Unprivileged result = runPart();
-    const std::string message = std::to_string(result.exitStatus) + "\n" + result.transcript;
-    const bool written =
-        write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
-    _exit(written ? 0 : 4);
-  }
-  close(fds[1]);
-  std::string message;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) {
-    message.append(chunk, static_cast<std::size_t>(n));
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged child failed";
+  const std::optional<std::string> message = inChildProcess(
+      [&] {
+        const Unprivileged result = runPart();
+        return std::to_string(result.exitStatus) + "\n" + result.transcript;
+      },
+      kAsNobody);
+  EXPECT_TRUE(message.has_value()) << "the unprivileged child failed";
   Unprivileged result;
-  const std::size_t lineEnd = message.find('\n');
+  const std::size_t lineEnd = message ? message->find('\n') : std::string::npos;
   if (lineEnd != std::string::npos) {
-    result.exitStatus = std::stoi(message.substr(0, lineEnd));
-    result.transcript = message.substr(lineEnd + 1);
+    result.exitStatus = std::stoi(message->substr(0, lineEnd));
+    result.transcript = message->substr(lineEnd + 1);
   }
   return result;
 }

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/child_process.h"
+
 namespace qv::test {
 namespace {
 
@@ -35,29 +37,6 @@ void closeEnd(int& fd) {
   }
 }
 
-// Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void becomeProgram(const Pipe& in, const Pipe& out, const Pipe& err,
-                                const char* directory, char* const* argv) {
-  dup2(in.readEnd, STDIN_FILENO);
-  dup2(out.writeEnd, STDOUT_FILENO);
-  dup2(err.writeEnd, STDERR_FILENO);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (chdir(directory) == 0) {
-    execv(argv[0], argv);
-  }
-  static const char kMessage[] = "pipe run: cannot start the program\n";
-  const ssize_t ignored = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
-  static_cast<void>(ignored);
-  _exit(127);
-}
-
 // Appends what the pipe holds; closes it at its end.
 void takeFrom(int& fd, std::string& into) {
   char buffer[4096];
@@ -72,7 +51,8 @@ void takeFrom(int& fd, std::string& into) {
 }  // namespace
 
 PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
-                       std::chrono::milliseconds timeout, std::vector<std::string> command) {
+                       std::chrono::milliseconds timeout, std::vector<std::string> command,
+                       bool asNobody) {
   // A program that ends before it read all its input must not take the test runner with it.
   signal(SIGPIPE, SIG_IGN);
 
@@ -89,7 +69,8 @@ PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::strin
 
   const pid_t pid = fork();
   if (pid == 0) {
-    becomeProgram(in, out, err, directory.c_str(), argv.data());
+    becomeProgram(in.readEnd, out.writeEnd, err.writeEnd, directory.c_str(), argv.data(), nullptr,
+                  asNobody);
   }
   closeEnd(in.readEnd);
   closeEnd(out.writeEnd);

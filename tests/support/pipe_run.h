@@ -18,8 +18,10 @@ struct PipeRunResult {
 // input, output and error on pipes: the input bytes are fed, then the input is closed, so the
 // program meets the end of its input after them. A program still running after timeout is
 // killed and the test fails with what it wrote so far; a hang never blocks the test run.
+// With asNobody (kAsNobody of child_process.h) the command runs as the user nobody when the
+// tests run as root, so that permission bits hold.
 PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds{10000},
-                       std::vector<std::string> command = {QVEDIT_BINARY});
+                       std::vector<std::string> command = {QVEDIT_BINARY}, bool asNobody = false);
 
 }  // namespace qv::test
