@@ -12,45 +12,22 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
-struct VTermState;
+#include "support/terminal_emulator.h"
 
 namespace qv::test {
 
-// A colour that is not one of the 16 PC colours: the terminal's own default colour (no SGR
-// colour, or SGR 39 / 49), and anything else (a 256-colour index above 15, a true colour).
-inline constexpr int kDefaultColour = -1;
-inline constexpr int kOtherColour = -2;
-
-// One character cell of the emulated terminal. Colours are PC palette numbers 0..15 (SGR 31
-// reads back as 4, red), or kDefaultColour / kOtherColour.
-struct ScreenCell {
-  std::u32string chars;  // the cell's characters; U" " for a cell that was never written
-  int foreground = kDefaultColour;
-  int background = kDefaultColour;
-  bool blink = false;
-  bool bold = false;
-  bool reverse = false;
-};
-
-struct CursorState {
-  int row;     // 1..25
-  int column;  // 1..80; a character printed in column 80 leaves the cursor there
-  bool visible;
-};
-
 // Runs a program in a pseudo-terminal of 80 x 25 (TERM=xterm-256color) and feeds everything
-// it writes into a terminal emulator, so that a test sees the screen as a user would: cells,
-// colours, the cursor, rows that scrolled away, and the pty's settings before and after.
+// it writes into a terminal emulator (support/terminal_emulator.h), so that a test sees the screen
+// as a user would: cells, colours, the cursor, rows that scrolled away, and the pty's settings
+// before and after.
 //
 // Waiting is always bounded: a wait that times out fails the test with the screen dumped, and
 // a program that does not end in time is killed, so a hang never blocks the test run.
 // Rows and columns count from 1, like the program's own screen.
 class PtySession {
  public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
+  static constexpr int kRows = TerminalEmulator::kRows;
+  static constexpr int kColumns = TerminalEmulator::kColumns;
   static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
   // Starts the command (qvedit itself unless told otherwise) in workingDirectory.
@@ -85,23 +62,27 @@ class PtySession {
   bool hasEnded() const { return exitStatus_.has_value(); }
 
   // The screen as the emulator shows it now (only output read so far: wait first).
-  ScreenCell cell(int row, int column) const;
-  std::string rowText(int row) const;  // UTF-8, blanks at the end of the row removed
-  CursorState cursor() const;
+  ScreenCell cell(int row, int column) const { return emulator_.cell(row, column); }
+  // UTF-8, blanks at the end of the row removed
+  std::string rowText(int row) const { return emulator_.rowText(row); }
+  CursorState cursor() const { return emulator_.cursor(); }
   // The attributes the terminal would draw new text in, the shell's prompt after the run for
   // instance (chars is empty). After SGR 0 both colours are kDefaultColour.
-  ScreenCell pen() const;
+  ScreenCell pen() const { return emulator_.pen(); }
   // Rows that scrolled off the top of the screen, oldest first: index 1..scrollbackSize().
-  int scrollbackSize() const { return static_cast<int>(scrollback_.size()); }
-  std::string scrollbackRow(int index) const;  // UTF-8, blanks at the end removed
-  ScreenCell scrollbackCell(int index, int column) const;
+  int scrollbackSize() const { return emulator_.scrollbackSize(); }
+  // UTF-8, blanks at the end removed
+  std::string scrollbackRow(int index) const { return emulator_.scrollbackRow(index); }
+  ScreenCell scrollbackCell(int index, int column) const {
+    return emulator_.scrollbackCell(index, column);
+  }
   // The screen's rows numbered, then the cursor: for failure messages.
   std::string screenDump() const;
 
   // Every byte the program wrote, escape sequences included.
   const std::string& rawOutput() const { return raw_; }
   // How many times the program rang the bell (BEL).
-  int bellCount() const { return bells_; }
+  int bellCount() const { return emulator_.bellCount(); }
 
   // The pty's settings when the program started, and now (after the end: as it left them).
   const termios& termiosBefore() const { return termiosBefore_; }
@@ -114,26 +95,18 @@ class PtySession {
   bool pump(std::chrono::steady_clock::time_point deadline, Done done);
   bool readAvailable(int waitMs);
   void feed(const char* bytes, std::size_t length);
+  void answerProgram(std::string_view bytes) const;
   void reapIfEnded(bool block);
   void finishAfterExit(int waitStatus);
-  std::string fullRowText(int row) const;
-  bool screenContains(std::string_view text) const;
-
-  friend struct EmulatorCallbacks;
-
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;  // kept open so the settings can be read after the program ended
   std::optional<int> exitStatus_;
   termios termiosBefore_{};
   termios termiosAfter_{};
-  VTerm* vterm_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermState* state_ = nullptr;
+  // The emulator's answers to queries go back to the program through the pty.
+  TerminalEmulator emulator_{[this](std::string_view answer) { answerProgram(answer); }};
   std::string raw_;
-  std::vector<std::vector<ScreenCell>> scrollback_;
-  int bells_ = 0;
-  bool cursorVisible_ = true;
   bool hungUp_ = false;
 };
 
