@@ -8,6 +8,10 @@
 
 namespace qv {
 
+// Whether a run ended by a break or a failure waits for a key before the screen is given back.
+inline constexpr bool kOffersKeyAtEnd = true;
+inline constexpr bool kGivesScreenBackAtOnce = false;
+
 // The console of the run: the screen model shown on an output device, answers from the
 // keyboard or a redirected input, and tones.
 class ScreenConsole : public Console {

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/run_end.h"
+#include "support/console_fakes.h"
 #include "terminal/keyboard_answers.h"
 #include "transcript/piped_answers.h"
-#include "base/run_end.h"
 #include "transcript/transcript_output.h"
-#include "support/console_fakes.h"
 
 namespace qv {
 namespace {
@@ -20,7 +20,7 @@ using test::RecordingTone;
 
 // A console reading keys from a keyboard.
 struct KeyboardBench {
-  explicit KeyboardBench(bool offersKeyAtEnd = true)
+  explicit KeyboardBench(bool offersKeyAtEnd = kOffersKeyAtEnd)
       : console(output, answers, tones, offersKeyAtEnd) {}
 
   // A row of the screen without its trailing blanks.
@@ -173,7 +173,7 @@ TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
 }
 
 TEST(ScreenConsole, BreakWithARedirectedSideDoesNotWaitForAKey) {
-  KeyboardBench b(false);
+  KeyboardBench b(kGivesScreenBackAtOnce);
   b.input.add("\x03");
   EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
   b.console.finish();

@@ -164,7 +164,7 @@ class FakeConsole : public Console {
 
   struct Devices {
     Devices(FakeConsole& owner, const std::deque<std::string>& answers)
-        : recorder(owner), console(recorder, answerSource, toneTimes, false) {
+        : recorder(owner), console(recorder, answerSource, toneTimes, kGivesScreenBackAtOnce) {
       std::string lines;
       for (const std::string& answer : answers) {
         lines += answer + "\n";

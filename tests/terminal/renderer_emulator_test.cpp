@@ -48,7 +48,7 @@ struct TerminalBench {
   KeyboardAnswers answers{input, clock};
   RecordingTone tone;
   Tones tones{clock, tone, [this] { renderer.flush(); }};
-  ScreenConsole console{renderer, answers, tones, false};
+  ScreenConsole console{renderer, answers, tones, kGivesScreenBackAtOnce};
 };
 
 // Where the terminal differs from the model, empty when it shows the same. The terminal
