@@ -6,8 +6,9 @@
 
 namespace qv {
 
-// The code for a system error of a read or a write on an open file (61 for a full disk or a
-// file size limit, 70 for a file another program holds, 75 for anything else).
+// The code for a system error of a read, a write or a flush on an open file (61 for a full
+// disk or a file size limit, 70 for a file another program holds, 75 for anything else);
+// none for 0.
 Failure transferFailure(int error);
 
 // The code for a system error of an open of the name: a missing file (53) is told from a
