@@ -1,5 +1,5 @@
 // Writes that the file system cannot take: a full disk of its own (a small tmpfs, mounted
-// for the test) and /dev/full. Each write is reported with its code and nothing claims a
+// for the test), and a dump name that leads to /dev/full. Each write is reported with its code and nothing claims a
 // success the file does not hold.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -130,17 +130,6 @@ TEST(FullDisk, AnExportOntoAFullDiskEndsWithoutSuccess) {
   EXPECT_NE(std::string::npos, run.output.find("ERROR CODE 61 \n")) << run.output;
   EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
   EXPECT_EQ(ws.rom.bytes(), disk.read(kDefaultRomName));
-}
-
-// /dev/full takes no byte: every write fails, and its reads give zero bytes.
-TEST(FullDisk, DevFullAsTheRomImageNeverClaimsASuccess) {
-  Workspace ws;
-  ws.levelOffsets[0] = "100";
-  ws.writeFiles();
-  const PipeRunResult run = runPiped(ws.dir.path(), "r\n/dev/full\n1\ny\n0\nn\nn\ny\n0\n");
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
-  EXPECT_EQ(2U, countOf(run.output, "failed - inserted 0 \n")) << run.output;
 }
 
 TEST(FullDisk, AnExportToDevFullEndsWithoutSuccess) {

@@ -271,15 +271,6 @@ TEST(ByteFiles, CreatesAMissingFileOnlyWhenAsked) {
   EXPECT_EQ("", dir.read("new.ono"));
 }
 
-TEST(ByteFiles, FullDiskIsCode61) {
-  FileChannels files;
-  if (files.openByteFile("/dev/full", 1, false) != Failure::none) {
-    GTEST_SKIP() << "/dev/full cannot be opened here";
-  }
-  EXPECT_EQ(Failure::diskFull, files.writeBytesAt(1, 1, "x"));
-  EXPECT_EQ(std::string(4, '\0'), files.readBytesAt(1, 1, 4).value);
-}
-
 TEST(FileChannels, RefusesMisusedChannels) {
   TempDir dir;
   dir.write("a.dat", "1,2");
@@ -335,6 +326,10 @@ TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
       {dir.file("sub/"), Failure::pathFileAccessError},
       // Opening a FIFO must neither wait for a writer nor hand out a channel that hangs.
       {dir.file("fifo"), Failure::pathFileAccessError},
+      // Devices read endless or no bytes, and /dev/full takes writes that never read back.
+      {"/dev/null", Failure::pathFileAccessError},
+      {"/dev/zero", Failure::pathFileAccessError},
+      {"/dev/full", Failure::pathFileAccessError},
       {dir.file("file") + std::string(1, '\0') + "x", Failure::badFileName},
       {dir.file(std::string(300, 'n')), Failure::badFileName},
   };
@@ -432,10 +427,13 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
         }
         found += mismatch("write read-only", Failure::pathFileAccessError,
                           files.writeBytesAt(1, 1, "x"));
-        found += mismatch("open write-only", Failure::none,
+        if (!files.refusesWrites(1)) {
+          found += "a file opened for reading only does not say that it refuses writes\n";
+        }
+        // A file that could only be written can be neither shown nor checked: not used.
+        found += mismatch("open write-only", Failure::pathFileAccessError,
                           files.openByteFile(dir.file("write-only.nes"), 2, false));
-        found += mismatch("write write-only", Failure::none, files.writeBytesAt(2, 3, "!"));
-        found += mismatch("read write-only", Failure::pathFileAccessError,
+        found += mismatch("read write-only", Failure::badFileNameOrNumber,
                           files.readBytesAt(2, 1, 1).failure);
         found += mismatch("open unreadable items", Failure::pathFileAccessError,
                           files.openItemFile(dir.file("hidden.dat"), 3));
@@ -451,7 +449,7 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
   }
   EXPECT_EQ("", *problems);
   EXPECT_EQ("RO", dir.read("read-only.nes"));
-  EXPECT_EQ("WO!", dir.read("write-only.nes"));
+  EXPECT_EQ("WO", dir.read("write-only.nes"));
 }
 
 TEST(FileChannels, TooManyOpenFilesIsCode67) {
