@@ -37,7 +37,8 @@ void closeEnd(int& fd) {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void becomeProgram(const Pipe& in, const Pipe& out, const Pipe& err,
-                                const char* directory, char* const* argv) {
+                                const char* directory, char* const* argv,
+                                const std::function<void()>& inChild) {
   dup2(in.readEnd, STDIN_FILENO);
   dup2(out.writeEnd, STDOUT_FILENO);
   dup2(err.writeEnd, STDERR_FILENO);
@@ -49,6 +50,9 @@ void closeEnd(int& fd) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (inChild) {
+    inChild();
+  }
   if (chdir(directory) == 0) {
     execv(argv[0], argv);
   }
@@ -72,7 +76,8 @@ void takeFrom(int& fd, std::string& into) {
 }  // namespace
 
 PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
-                       std::chrono::milliseconds timeout, std::vector<std::string> command) {
+                       std::chrono::milliseconds timeout, std::vector<std::string> command,
+                       const std::function<void()>& inChild) {
   // A program that ends before it read all its input must not take the test runner with it.
   signal(SIGPIPE, SIG_IGN);
 
@@ -89,7 +94,7 @@ PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::strin
 
   const pid_t pid = fork();
   if (pid == 0) {
-    becomeProgram(in, out, err, directory.c_str(), argv.data());
+    becomeProgram(in, out, err, directory.c_str(), argv.data(), inChild);
   }
   closeEnd(in.readEnd);
   closeEnd(out.writeEnd);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,12 @@ struct PipeRunResult {
 // input, output and error on pipes: the input bytes are fed, then the input is closed, so the
 // program meets the end of its input after them. A program still running after timeout is
 // killed and the test fails with what it wrote so far; a hang never blocks the test run.
+// inChild, when given, runs in the child just before the program starts, with the pipes in
+// place and every signal at its default: it may close descriptors, put others in their place,
+// set limits or ignore signals, to give the program the fault it is to meet.
 PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds{10000},
-                       std::vector<std::string> command = {QVEDIT_BINARY});
+                       std::vector<std::string> command = {QVEDIT_BINARY},
+                       const std::function<void()>& inChild = {});
 
 }  // namespace qv::test
