@@ -9,6 +9,7 @@
 #include "dump/level_dump.h"
 #include "steps/error_trap.h"
 #include "files/file_channels.h"
+#include "platform/file_system.h"
 #include "steps/run_context.h"
 #include "base/run_end.h"
 #include "steps/run_state.h"
@@ -19,7 +20,8 @@ namespace qv::test {
 // One run of a dump procedure with scripted answers and the real file services, as the mode
 // menu leaves it: the tables loaded, nothing chosen yet.
 struct DumpRun {
-  explicit DumpRun(std::deque<std::string> answers) : console(std::move(answers)) {
+  explicit DumpRun(std::deque<std::string> answers, DiskFlush flush = platform::flushFile)
+      : console(std::move(answers)), files(flush) {
     state.tablesLoaded = true;
   }
 

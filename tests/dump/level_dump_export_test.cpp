@@ -8,6 +8,7 @@
 
 #include "dump/dump_run.h"
 #include "dump/level_dump.h"
+#include "fault/directory_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -216,6 +217,25 @@ TEST_F(LevelDumpExport, ADumpThatCannotBeWrittenIsReportedWithoutSuccess) {
   EXPECT_FALSE(dir_.exists("nodir"));
   EXPECT_EQ("old", dir_.read("locked5.ono"));
   EXPECT_EQ(rom_, dir_.read("rom.nes"));
+}
+
+int failingDisk(int) { return EIO; }
+
+// A dump that could not be put on the disk is no success, and takes no name: a new one is
+// not there, an old one is kept as it was.
+TEST_F(LevelDumpExport, ADumpTheDiskDidNotTakeLeavesTheDirectoryAsItWas) {
+  dir_.write("castle6.ono", "an older dump");
+  levels_[6] = 512;
+  const auto before = test::snapshotOf(dir_.path());
+  for (const char* number : {"5", "6"}) {
+    DumpRun run({"rom.nes", "castle", number}, failingDisk);
+    EXPECT_EQ(0, exportWith(run)) << number;
+    const std::string transcript = run.console.transcript();
+    EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 75 \n",
+              transcript.substr(transcript.find("level number?? ") + 17))
+        << number;
+    EXPECT_EQ(before, test::snapshotOf(dir_.path())) << number;
+  }
 }
 
 TEST_F(LevelDumpExport, CopiesTheLastRecordWhosePositionsAreExact) {
