@@ -44,6 +44,8 @@ const BadName kBadNames[] = {
      "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
     {"/dev/full as ROM image", "r\n/dev/full\n1\ny\n0\nn\nn\nn\n",
      "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {"/dev/tty as ROM image", "r\n/dev/tty\n1\ny\n0\nn\nn\nn\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
     {"link to a device as ROM image", "r\nzero.nes\n1\nn\nn\nn\nn\n",
      "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
     {"/dev/zero as ROM image to export from", "c\n/dev/zero\ncastle\n1\n",

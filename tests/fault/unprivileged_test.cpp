@@ -139,6 +139,43 @@ TEST(ReadOnly, AnOpenedDumpThatMayOnlyBeReadIsShownAndKept) {
   EXPECT_EQ(before, snapshotOf(ro.ws.dir.path()));
 }
 
+// A file that may be written but not read can be neither shown nor checked: it is reported
+// once at the open, and no header, question or map follows.
+TEST(ReadOnly, ALevelFileThatMayOnlyBeWrittenIsNotUsed) {
+  if (!canDropPrivileges()) {
+    GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
+  }
+  const struct {
+    const char* what;
+    const char* input;
+    const char* end;
+  } kCases[] = {
+      {"ROM image", "r\n\n3\ny\n600\nn\nn\nn\n",
+       "level number?? 3\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+      {"ROM image to export from", "c\nquorvane.nes\ncastle\n3\n",
+       "level number?? 3\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+      {"dump to open", "o\nold1.ono\n",
+       "indivdual level name? old1.ono\nUNEXPECTED ERROR\nERROR CODE 75 \nNot a level dump!\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    ReadOnlyWorkspace ro;
+    ro.ws.dir.write("old1.ono", "ZUNK LEVEL DUMP!" + std::string(347, '\0'));
+    ro.makeReadOnly();
+    const fs::perms writeOnly =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(ro.ws.dir.path() / kDefaultRomName, writeOnly);
+    fs::permissions(ro.ws.dir.path() / "old1.ono", writeOnly);
+    const auto before = snapshotOf(ro.ws.dir.path());
+    const PipeRunResult run = ro.run(c.input);
+    EXPECT_EQ(0, run.exitStatus) << run.output;
+    const std::string end = c.end;
+    ASSERT_GE(run.output.size(), end.size()) << run.output;
+    EXPECT_EQ(end, run.output.substr(run.output.size() - end.size()));
+    EXPECT_EQ(before, snapshotOf(ro.ws.dir.path()));
+  }
+}
+
 TEST(ReadOnly, ADataFileThatMayNotBeReadIsReportedAndTheRunGoesOn) {
   if (!canDropPrivileges()) {
     GTEST_SKIP() << "running as root without " << kSetpriv << ": no unprivileged user to be";
