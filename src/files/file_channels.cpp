@@ -25,8 +25,7 @@ Failure unusableFile(const platform::FileStatus& status) {
   if (status.error != 0) {
     return transferFailure(status.error);
   }
-  return status.kind == platform::FileKind::regular ? Failure::none
-                                                    : Failure::pathFileAccessError;
+  return status.kind == platform::FileKind::regular ? Failure::none : Failure::pathFileAccessError;
 }
 
 // How long a change waits for another program's lock on the file before it gives up.

@@ -7,7 +7,7 @@ namespace {
 
 // Signals the program's own faults raise (held, they would be fatal at once or be lost), the
 // two that cannot be held, and the ones whose default is to do nothing.
-constexpr int kNeverHeld[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,   SIGTRAP, SIGSYS,  SIGABRT,
+constexpr int kNeverHeld[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,   SIGTRAP, SIGSYS, SIGABRT,
                               SIGKILL, SIGSTOP, SIGCHLD, SIGWINCH, SIGURG,  SIGCONT};
 
 sigset_t g_before;

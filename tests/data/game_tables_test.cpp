@@ -202,9 +202,7 @@ TEST(LookUpLevel, ARecordWhosePositionsAreNotAllExactIsNotLocated) {
   } kCases[] = {
       {16776869, 16776869},  // the last position is 2^24
       {16776870, 0},         // the last position is 2^24 + 1
-      {16777216, 0},
-      {1073741824, 0},
-      {3e9F, 0},
+      {16777216, 0},        {1073741824, 0}, {3e9F, 0},
   };
   for (const auto& c : kCases) {
     LevelIndex levels{};

@@ -46,13 +46,12 @@ TEST(ClosedStreams, NoFileOpenedByTheRunReceivesItsOutput) {
       expected[c.changedFile].replace(timeLimitAt, 2, "\x58\x02");
     }
     const std::vector<int> closed = c.closed;
-    const PipeRunResult run =
-        runPiped(ws.dir.path(), c.input, std::chrono::milliseconds{10000}, {QVEDIT_BINARY},
-                 [closed] {
-                   for (const int fd : closed) {
-                     close(fd);
-                   }
-                 });
+    const PipeRunResult run = runPiped(ws.dir.path(), c.input, std::chrono::milliseconds{10000},
+                                       {QVEDIT_BINARY}, [closed] {
+                                         for (const int fd : closed) {
+                                           close(fd);
+                                         }
+                                       });
     EXPECT_EQ(c.exitStatus, run.exitStatus) << run.output;
     EXPECT_EQ(expected, snapshotOf(ws.dir.path()));
   }

@@ -34,13 +34,12 @@ TEST(FileSizeLimit, AnEditThatRunsIntoItIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(0, run.exitStatus);
   const std::string report = "UNEXPECTED ERROR\nERROR CODE 61 \n";
   // The low byte was written, the high one not: reported as what the file now holds.
-  EXPECT_NE(std::string::npos,
-            run.output.find("time? 600\n" + report + "failed - inserted " +
-                            std::to_string(highByte * 256 + 0x58) + " \n"))
+  EXPECT_NE(std::string::npos, run.output.find("time? 600\n" + report + "failed - inserted " +
+                                               std::to_string(highByte * 256 + 0x58) + " \n"))
       << run.output;
-  EXPECT_NE(std::string::npos, run.output.find("new requirement? 9\n" + report +
-                                               "failed - inserted " + std::to_string(crystals) +
-                                               " \n"))
+  EXPECT_NE(std::string::npos,
+            run.output.find("new requirement? 9\n" + report + "failed - inserted " +
+                            std::to_string(crystals) + " \n"))
       << run.output;
   EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
   // The map was drawn to its end.

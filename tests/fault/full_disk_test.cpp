@@ -1,6 +1,6 @@
 // Writes that the file system cannot take: a full disk of its own (a small tmpfs, mounted
-// for the test), and a dump name that leads to /dev/full. Each write is reported with its code and nothing claims a
-// success the file does not hold.
+// for the test), and a dump name that leads to /dev/full. Each write is reported with its code and
+// nothing claims a success the file does not hold.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 

@@ -24,7 +24,7 @@ void markAlive() {
 }
 
 struct Ending {
-  int status;       // the exit code, or 128 + n after signal n
+  int status;  // the exit code, or 128 + n after signal n
   bool markedAlive;
 };
 
@@ -56,8 +56,8 @@ volatile sig_atomic_t g_caught = 0;
 void noteSignal(int signal) { g_caught = signal; }
 
 TEST(Signals, AHeldSignalActsAtTheReleaseAndNotBefore) {
-  const int kEnding[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT,  SIGALRM, SIGUSR1,
-                         SIGUSR2, SIGXCPU,   SIGPIPE, SIGVTALRM, SIGPROF, SIGRTMIN};
+  const int kEnding[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,
+                         SIGUSR2, SIGXCPU, SIGPIPE, SIGVTALRM, SIGPROF, SIGRTMIN};
   for (const int signal : kEnding) {
     const Ending ending = endingOf([signal] {
       holdRunEndingSignals();

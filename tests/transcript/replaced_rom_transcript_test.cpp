@@ -58,9 +58,8 @@ TEST(ReplacedRomTranscript, AnEditOfARomImageAnotherProgramHoldsFailsWith70) {
   session.send("y\n600\nn\nn\nn\n");
   EXPECT_EQ(0, session.finish());
   close(holder);
-  EXPECT_NE(std::string::npos,
-            session.output().find("time? 600\nUNEXPECTED ERROR\nERROR CODE 70 \n"
-                                  "failed - inserted 301 \n"))
+  EXPECT_NE(std::string::npos, session.output().find("time? 600\nUNEXPECTED ERROR\nERROR CODE 70 \n"
+                                                     "failed - inserted 301 \n"))
       << session.output();
   EXPECT_EQ(ws.rom.bytes(), ws.dir.read(kDefaultRomName));
 }
