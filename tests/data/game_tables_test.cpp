@@ -202,7 +202,9 @@ TEST(LookUpLevel, ARecordWhosePositionsAreNotAllExactIsNotLocated) {
   } kCases[] = {
       {16776869, 16776869},  // the last position is 2^24
       {16776870, 0},         // the last position is 2^24 + 1
-      {16777216, 0},        {1073741824, 0}, {3e9F, 0},
+      {16777216, 0},         // record base 16777217 would be 16777216
+      {1073741824, 0},       // reals this large are 128 apart
+      {3e9F, 0},             // beyond the 32-bit file positions
   };
   for (const auto& c : kCases) {
     LevelIndex levels{};

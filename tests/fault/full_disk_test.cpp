@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fault/directory_snapshot.h"
 #include "support/pipe_run.h"
 #include "support/workspace.h"
 
@@ -117,19 +118,25 @@ TEST(FullDisk, AHeaderInsideTheImageIsChangedInPlace) {
   EXPECT_EQ(ws.rom.bytes(), disk.read(kDefaultRomName));
 }
 
-TEST(FullDisk, AnExportOntoAFullDiskEndsWithoutSuccess) {
+TEST(FullDisk, AnExportOntoAFullDiskEndsWithoutSuccessAndLeavesNoFile) {
   SmallFileSystem disk;
   if (!disk.whyNot().empty()) {
     GTEST_SKIP() << disk.whyNot();
   }
   Workspace ws;
   writeWorkspace(disk, ws);
+  disk.write("castle3.ono", "ZUNK LEVEL DUMP!" + std::string(347, '\x42'));
   disk.fill();
-  const PipeRunResult run = runPiped(disk.path(), "c\nquorvane.nes\ncastle\n2\n");
-  EXPECT_EQ(0, run.exitStatus);
-  EXPECT_NE(std::string::npos, run.output.find("ERROR CODE 61 \n")) << run.output;
-  EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
-  EXPECT_EQ(ws.rom.bytes(), disk.read(kDefaultRomName));
+  const auto before = snapshotOf(disk.path());
+  // A new dump, and one over an old dump.
+  for (const char* number : {"2", "3"}) {
+    const PipeRunResult run =
+        runPiped(disk.path(), std::string("c\nquorvane.nes\ncastle\n") + number + "\n");
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.output.find("ERROR CODE 61 \n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
+    EXPECT_EQ(before, snapshotOf(disk.path()));
+  }
 }
 
 TEST(FullDisk, AnExportToDevFullEndsWithoutSuccess) {
