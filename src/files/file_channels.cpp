@@ -360,10 +360,10 @@ Failure FileChannels::beginChange(int channel) {
   Channel& changed = *open.value;
   if (!changed.locked) {
     const int error = platform::lockExclusive(changed.descriptor, kLockWaitMs);
-    if (error != 0) {
+    if (error != 0 && !offersNoLocks(error)) {
       return transferFailure(error);
     }
-    changed.locked = true;
+    changed.locked = error == 0;
   }
   if (!changed.holdsSignals) {
     platform::holdRunEndingSignals();

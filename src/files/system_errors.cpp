@@ -8,6 +8,8 @@ namespace qv {
 
 bool refusesAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+bool offersNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+
 Failure transferFailure(int error) {
   switch (error) {
     case 0:
