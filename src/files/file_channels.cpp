@@ -330,9 +330,7 @@ Failure FileChannels::writeBytesAt(int channel, double position, const Text& byt
   }
   // A file replaced under its name (a copy moved over it) would take the bytes where nobody
   // will ever read them again.
-  const Text& checkedName =
-      open.value->temporaryName.empty() ? open.value->name : open.value->temporaryName;
-  if (!stillNamed(checkedName, open.value->onDisk)) {
+  if (!stillNamed(open.value->name, open.value->onDisk)) {
     return Failure::pathFileAccessError;
   }
   const platform::Transfer put =

@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "base/run_end.h"
 #include "dump/level_dump.h"
+#include "steps/error_trap.h"
 #include "files/file_channels.h"
 #include "platform/file_system.h"
-#include "steps/error_trap.h"
 #include "steps/run_context.h"
+#include "base/run_end.h"
 #include "steps/run_state.h"
 #include "support/fake_console.h"
 
