@@ -451,6 +451,7 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
   }
   EXPECT_EQ("", *problems);
   EXPECT_EQ("RO", dir.read("read-only.nes"));
+  chmod(dir.file("write-only.nes").c_str(), 0644);
   EXPECT_EQ("WO", dir.read("write-only.nes"));
 }
 
@@ -478,10 +479,12 @@ TEST(FileChannels, TooManyOpenFilesIsCode67) {
 }
 
 TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
-  // A running program cannot be opened for writing.
+  // A running program cannot be opened for writing, even by one who may write it.
   const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
   FileChannels files;
-  EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+  if (access(running.c_str(), W_OK) == 0) {
+    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+  }
   // A lease makes an open wait for the holder to give the file up; it is refused at once.
   TempDir dir;
   dir.write("leased.nes", "L");

@@ -28,8 +28,9 @@ struct Ending {
   bool markedAlive;
 };
 
-// Runs body in a child process and gives back how it ended. Core dumps are kept from the
-// signals that would make one.
+// Runs body in a child process, every signal at its default action whatever the test
+// process set (a pipe run ignores SIGPIPE), and gives back how it ended. Core dumps are kept
+// from the signals that would make one.
 Ending endingOf(const std::function<int()>& body) {
   int ends[2];
   if (pipe(ends) != 0) {
@@ -39,6 +40,11 @@ Ending endingOf(const std::function<int()>& body) {
   if (child == 0) {
     close(ends[0]);
     g_markFd = ends[1];
+    for (int signal = 1; signal < NSIG; ++signal) {
+      struct sigaction action {};
+      action.sa_handler = SIG_DFL;
+      sigaction(signal, &action, nullptr);
+    }
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     _exit(body());
