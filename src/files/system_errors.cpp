@@ -8,7 +8,11 @@ namespace qv {
 
 bool refusesAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-bool offersNoLocks(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL; }
+// EBADF: network file systems lock a file opened for reading only through locks of their own,
+// which need a file open for writing; such a file takes no write anyway.
+bool offersNoLocks(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
+}
 
 Failure transferFailure(int error) {
   switch (error) {
