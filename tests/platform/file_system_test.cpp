@@ -60,8 +60,8 @@ TEST(FileSystem, NamesTheDirectoryANameLiesIn) {
     const char* name;
     const char* directory;
   } kCases[] = {
-      {"castle5.ono", "."},    {"sub/castle5.ono", "sub"}, {"/castle5.ono", "/"},
-      {"/a/b/c.ono", "/a/b"},  {"sub/dir/", "sub"},        {"", "."},
+      {"castle5.ono", "."},   {"sub/castle5.ono", "sub"}, {"/castle5.ono", "/"},
+      {"/a/b/c.ono", "/a/b"}, {"sub/dir/", "sub"},        {"", "."},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.directory, directoryOf(c.name)) << c.name;
