@@ -1,10 +1,14 @@
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/tone_device.h"
 #include "console/answer_source.h"
@@ -61,14 +65,33 @@ qv::FileChannels* runningFiles = nullptr;
   std::exit(exitStatus);
 }
 
+constexpr int kErrorFd = 2;
+
+// Output that cannot be written (a full disk, a closed pipe, an I/O error) stops the run at
+// once: going on would change files with nobody told. The terminal is given back first.
 void writeOutput(std::string_view bytes) {
-  // A failing output (a closed pipe, a terminal hung up) cannot be reported anywhere.
-  (void)qv::platform::writeAll(kOutputFd, bytes);
+  const int error = qv::platform::writeAll(kOutputFd, bytes);
+  if (error != 0) {
+    qv::platform::restoreTerminal();
+    const std::string message =
+        std::string("qvedit: cannot write output: ") + std::strerror(error) + "\n";
+    (void)qv::platform::writeAll(kErrorFd, message);
+    // A dump not yet in place is removed; nothing else is left to finish.
+    if (runningFiles != nullptr) {
+      runningFiles->closeAllFiles();
+    }
+    std::_Exit(255);
+  }
 }
 
 }  // namespace
 
 int main() {
+  // Before any file is opened: a file given descriptor 1 would receive the console's output.
+  if (!qv::platform::openClosedStandardStreams()) {
+    return 255;
+  }
+  qv::platform::ignoreFileSizeSignal();
   const bool inputIsKeyboard = qv::platform::isTerminal(kInputFd);
   const bool outputIsTerminal = qv::platform::isTerminal(kOutputFd);
   qv::platform::TerminalSession session(kInputFd, inputIsKeyboard, kOutputFd, outputIsTerminal);

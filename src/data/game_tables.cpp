@@ -13,6 +13,10 @@ constexpr int kObjectChannel = 1;
 constexpr int kLevelIndexChannel = 1;
 constexpr int kFirstUnreadSlot = 62;
 constexpr int kFirstUnreadLevel = 99;
+// A level record is 347 bytes long; single-precision reals hold every whole number up to
+// 2^24 exactly.
+constexpr double kRecordLength = 347;
+constexpr double kExactWholeLimit = 16777216;
 
 // Reads the four items of one object record, each stored as soon as it is read, and stops at
 // the first item that fails: the items after it are left in the file for the next read.
@@ -92,8 +96,11 @@ Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
   }
   const Real entry = levels[static_cast<std::size_t>(whole.value)];
   // A negative offset would put the record before the file's first byte, where every read
-  // fails and the editors would report writes that never happened.
-  return {entry < 0 ? Real{0} : entry};
+  // fails and the editors would report writes that never happened. Beyond 2^24 not every
+  // position of the record (entry + 1 to entry + 347) is a single-precision number: kept as
+  // reals they would round to their neighbours, and a write would land outside the record.
+  const bool positionsExact = static_cast<double>(entry) + kRecordLength <= kExactWholeLimit;
+  return {entry < 0 || !positionsExact ? Real{0} : entry};
 }
 
 }  // namespace qv

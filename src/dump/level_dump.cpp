@@ -66,9 +66,11 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   run.trap.assign(run.state.recordBase, recordBaseOf(levels, levelNumber));
   const double targetPosition = kDumpRecordBase;
   // The ROM image is opened before the dump is touched, so that a ROM image that is missing
-  // (the trap ends the run) or cannot be opened leaves no dump behind.
+  // (the trap ends the run) or cannot be opened leaves no dump behind. The dump is written
+  // into a new file beside its name, which takes the name only once every byte is in it: a
+  // failed export leaves the directory as it was.
   endRunUnless(run.trap(run.files.openByteFile(run.state.levelFileName, kRomChannel, kMustExist)));
-  endRunUnless(run.trap(run.files.openByteFile(dumpFileName, kDumpChannel, kCreatesMissing)));
+  endRunUnless(run.trap(run.files.openReplacement(dumpFileName, kDumpChannel)));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files)));
   const double recordBase = run.state.recordBase;
   Text buffer = " ";
@@ -92,6 +94,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // The signature goes in last: a new dump whose copy failed part-way is then no dump, and
   // can never be opened as a level made partly of zeros.
   writeDumpBytes(run, 1, Text(kDumpSignature));
+  endRunUnless(run.trap(run.files.putInPlace(kDumpChannel)));
   run.files.closeAllFiles();
   run.console.printText("success!", kEndsLine);
   endRun();

@@ -8,6 +8,7 @@
 #include "files/item_reader.h"
 #include "files/system_errors.h"
 #include "platform/file_system.h"
+#include "platform/signals.h"
 
 namespace qv {
 namespace {
@@ -17,19 +18,18 @@ constexpr int kLastChannel = 255;
 bool isChannelNumber(int channel) { return channel >= kFirstChannel && channel <= kLastChannel; }
 
 // Decides whether an opened file is one the channels can work on. A directory would open for
-// reading and then fail every read; a FIFO could hold a read forever. Item files must be
-// ordinary files, since a device such as /dev/zero would be one endless item.
-Failure unusableFile(const platform::FileStatus& status, bool devicesAllowed) {
+// reading and then fail every read; a FIFO could hold a read forever; a device such as
+// /dev/zero would be one endless item, and a terminal or /dev/full takes writes that cannot be
+// read back.
+Failure unusableFile(const platform::FileStatus& status) {
   if (status.error != 0) {
     return transferFailure(status.error);
   }
-  const bool isDevice = status.kind == platform::FileKind::characterDevice ||
-                        status.kind == platform::FileKind::blockDevice;
-  if (status.kind == platform::FileKind::regular || (devicesAllowed && isDevice)) {
-    return Failure::none;
-  }
-  return Failure::pathFileAccessError;
+  return status.kind == platform::FileKind::regular ? Failure::none : Failure::pathFileAccessError;
 }
+
+// How long a change waits for another program's lock on the file before it gives up.
+constexpr int kLockWaitMs = 1000;
 
 // The 0-based offset of a 1-based position given as a real.
 Outcome<std::uint64_t> offsetOf(double position) {
@@ -46,24 +46,54 @@ Outcome<std::uint64_t> offsetOf(double position) {
 }  // namespace
 
 struct FileChannels::Channel {
-  Channel(Use how, int descriptorIn, const platform::FileStatus& status)
+  Channel(Use how, int descriptorIn, const platform::FileStatus& status, const Text& nameIn)
       : use(how),
         descriptor(descriptorIn),
-        isDevice(status.kind != platform::FileKind::regular),
+        name(nameIn),
         identity{status.device, status.inode},
+        onDisk(identity),
         items(descriptorIn) {}
-  ~Channel() { platform::closeFile(descriptor); }
+  ~Channel() {
+    platform::closeFile(descriptor);
+    if (!temporaryName.empty()) {
+      platform::removeFile(temporaryName);
+    }
+    // Last, so that a signal held back meanwhile finds the files closed and removed.
+    if (holdsSignals) {
+      platform::releaseRunEndingSignals();
+    }
+  }
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
   Use use;
   int descriptor;
-  bool isDevice;
+  // The name the file was opened by; a write checks that it still leads to the file.
+  Text name;
+  // The file as identityOf tells it; the file the descriptor holds.
   FileIdentity identity;
+  FileIdentity onDisk;
+  bool readOnly = false;
+  bool locked = false;
+  bool holdsSignals = false;
+  // A replacement's own name until it is put in place, and the name it is to take.
+  Text temporaryName;
+  Text replacedName;
   ItemReader items;
 };
 
-FileChannels::FileChannels() = default;
+namespace {
+
+// Whether the name still leads to the file that was opened by it.
+bool stillNamed(const Text& name, const FileIdentity& identity) {
+  const platform::FileStatus now = platform::statusOfName(name);
+  return now.error == 0 && FileIdentity{now.device, now.inode} == identity;
+}
+
+}  // namespace
+
+FileChannels::FileChannels() : FileChannels(platform::flushFile) {}
+FileChannels::FileChannels(DiskFlush flush) : flush_(flush) {}
 FileChannels::~FileChannels() = default;
 
 FileChannels::Channel* FileChannels::channelAt(int channel) const {
@@ -98,14 +128,15 @@ Failure FileChannels::openingProblem(const Text& name, int channel) const {
   return Failure::none;
 }
 
-Failure FileChannels::install(int channel, Use use, int descriptor) {
+Failure FileChannels::install(int channel, Use use, int descriptor, const Text& name) {
   const platform::FileStatus status = platform::statusOf(descriptor);
-  const Failure unusable = unusableFile(status, use == Use::bytes);
+  const Failure unusable = unusableFile(status);
   if (unusable != Failure::none) {
     platform::closeFile(descriptor);
     return unusable;
   }
-  channels_[static_cast<std::size_t>(channel)] = std::make_unique<Channel>(use, descriptor, status);
+  channels_[static_cast<std::size_t>(channel)] =
+      std::make_unique<Channel>(use, descriptor, status, name);
   return Failure::none;
 }
 
@@ -119,7 +150,7 @@ Failure FileChannels::openItemFile(const Text& name, int channel) {
   if (opened.descriptor < 0) {
     return openFailure(opened.error, name);
   }
-  return install(channel, Use::items, opened.descriptor);
+  return install(channel, Use::items, opened.descriptor, name);
 }
 
 Failure FileChannels::openByteFile(const Text& name, int channel, bool createMissing) {
@@ -129,9 +160,11 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
   }
   // The first access the system grants is kept, so a file that may only be read still opens.
   platform::OpenedFile opened;
+  platform::FileAccess granted = platform::FileAccess::readWrite;
   for (const platform::FileAccess access :
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly,
         platform::FileAccess::readOnly}) {
+    granted = access;
     opened = platform::openFile(name, access, createMissing);
     if (opened.descriptor >= 0 || !refusesAccess(opened.error)) {
       break;
@@ -143,7 +176,102 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
     // on its way, such as the one a dangling link points into.
     return createMissing && failure == Failure::fileNotFound ? Failure::pathNotFound : failure;
   }
-  return install(channel, Use::bytes, opened.descriptor);
+  // A file that cannot be read can be neither shown nor checked, and its writes would go
+  // unseen: it is not used at all.
+  if (granted == platform::FileAccess::writeOnly) {
+    platform::closeFile(opened.descriptor);
+    return Failure::pathFileAccessError;
+  }
+  const Failure installed = install(channel, Use::bytes, opened.descriptor, name);
+  if (installed == Failure::none) {
+    channelAt(channel)->readOnly = granted == platform::FileAccess::readOnly;
+  }
+  return installed;
+}
+
+Failure FileChannels::openReplacement(const Text& name, int channel) {
+  const Failure problem = openingProblem(name, channel);
+  if (problem != Failure::none) {
+    return problem;
+  }
+  // The file of that name, if there is one, is opened for writing first, so that a file the
+  // user may not write is refused as its writes would be, and stays as it is.
+  platform::OpenedFile existing;
+  for (const platform::FileAccess access :
+       {platform::FileAccess::readWrite, platform::FileAccess::writeOnly}) {
+    existing = platform::openFile(name, access, false, false);
+    if (existing.descriptor >= 0 || !refusesAccess(existing.error)) {
+      break;
+    }
+  }
+  platform::FileStatus replaced;
+  if (existing.descriptor >= 0) {
+    replaced = platform::statusOf(existing.descriptor);
+    platform::closeFile(existing.descriptor);
+    const Failure unusable = unusableFile(replaced);
+    if (unusable != Failure::none) {
+      return unusable;
+    }
+  } else {
+    const Failure failure = openFailure(existing.error, name);
+    if (failure != Failure::fileNotFound) {
+      return failure;
+    }
+  }
+  platform::holdRunEndingSignals();
+  const platform::TemporaryFile created = platform::createFileBeside(name);
+  if (created.descriptor < 0) {
+    platform::releaseRunEndingSignals();
+    const Failure failure = openFailure(created.error, created.name);
+    return failure == Failure::fileNotFound ? Failure::pathNotFound : failure;
+  }
+  const platform::FileStatus fresh = platform::statusOf(created.descriptor);
+  if (existing.descriptor >= 0) {
+    const int error = platform::takeOwnerAndPermissions(created.descriptor, replaced);
+    if (error != 0) {
+      platform::closeFile(created.descriptor);
+      platform::removeFile(created.name);
+      platform::releaseRunEndingSignals();
+      return transferFailure(error);
+    }
+  }
+  auto opened = std::make_unique<Channel>(Use::bytes, created.descriptor, fresh, created.name);
+  opened->holdsSignals = true;
+  opened->temporaryName = created.name;
+  opened->replacedName = name;
+  // Copying a file onto itself is told by the file the name held before.
+  if (existing.descriptor >= 0) {
+    opened->identity = {replaced.device, replaced.inode};
+  }
+  channels_[static_cast<std::size_t>(channel)] = std::move(opened);
+  return Failure::none;
+}
+
+Failure FileChannels::putInPlace(int channel) {
+  const Outcome<Channel*> open = channelFor(channel, Use::bytes);
+  if (!open.ok()) {
+    return open.failure;
+  }
+  Channel& replacement = *open.value;
+  if (replacement.temporaryName.empty()) {
+    return Failure::badFileMode;
+  }
+  int error = flush_(replacement.descriptor);
+  if (error == 0) {
+    error = platform::renameFile(replacement.temporaryName, replacement.replacedName);
+  }
+  if (error != 0) {
+    return transferFailure(error);
+  }
+  replacement.temporaryName.clear();
+  // The new name is on the disk only once the directory that holds it is.
+  const platform::OpenedFile directory = platform::openDirectoryOf(replacement.replacedName);
+  if (directory.descriptor < 0) {
+    return transferFailure(directory.error);
+  }
+  error = flush_(directory.descriptor);
+  platform::closeFile(directory.descriptor);
+  return transferFailure(error);
 }
 
 Outcome<Text> FileChannels::readTextItem(int channel) {
@@ -200,16 +328,69 @@ Failure FileChannels::writeBytesAt(int channel, double position, const Text& byt
   if (bytes.empty()) {
     return Failure::none;
   }
+  // A file replaced under its name (a copy moved over it) would take the bytes where nobody
+  // will ever read them again.
+  if (!stillNamed(open.value->name, open.value->onDisk)) {
+    return Failure::pathFileAccessError;
+  }
   const platform::Transfer put =
       platform::writeAt(open.value->descriptor, offset.value, bytes.data(), bytes.size());
   if (put.error != 0) {
     return transferFailure(put.error);
   }
-  // The file took fewer bytes without saying why: a disk file is full, a device gave up.
+  // The file took fewer bytes without saying why: the disk is full.
   if (put.count < bytes.size()) {
-    return open.value->isDevice ? Failure::deviceIoError : Failure::diskFull;
+    return Failure::diskFull;
   }
   return Failure::none;
+}
+
+bool FileChannels::refusesWrites(int channel) const {
+  const Channel* open = channelAt(channel);
+  return open != nullptr && open->readOnly;
+}
+
+Failure FileChannels::beginChange(int channel) {
+  const Outcome<Channel*> open = channelFor(channel, Use::bytes);
+  if (!open.ok()) {
+    return open.failure;
+  }
+  Channel& changed = *open.value;
+  if (!changed.locked) {
+    const int error = platform::lockExclusive(changed.descriptor, kLockWaitMs);
+    if (error != 0 && !offersNoLocks(error)) {
+      return transferFailure(error);
+    }
+    changed.locked = error == 0;
+  }
+  if (!changed.holdsSignals) {
+    platform::holdRunEndingSignals();
+    changed.holdsSignals = true;
+  }
+  return Failure::none;
+}
+
+Failure FileChannels::flushChanges(int channel) {
+  const Outcome<Channel*> open = channelFor(channel, Use::bytes);
+  if (!open.ok()) {
+    return open.failure;
+  }
+  return transferFailure(flush_(open.value->descriptor));
+}
+
+void FileChannels::endChange(int channel) {
+  Channel* changed = channelAt(channel);
+  if (changed == nullptr) {
+    return;
+  }
+  if (changed->locked) {
+    platform::unlockFile(changed->descriptor);
+    changed->locked = false;
+  }
+  if (changed->holdsSignals) {
+    platform::releaseRunEndingSignals();
+    changed->holdsSignals = false;
+  }
 }
 
 std::optional<FileIdentity> FileChannels::identityOf(int channel) const {

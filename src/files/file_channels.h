@@ -22,12 +22,17 @@ struct FileIdentity {
 // What openByteFile does with a missing file: create it empty, or fail.
 inline constexpr bool kCreatesMissing = true;
 inline constexpr bool kMustExist = false;
+// How written bytes are flushed to the disk: the system's fsync, or in a test a disk that
+// fails. Returns 0 or the system's error number.
+using DiskFlush = int (*)(int descriptor);
 
 // The numbered file channels 1..255: item reading of text files front to back, and byte
-// access at 1-based positions straight to the file, without a cache of its own.
+// access at 1-based positions straight to the file, without a cache of its own. Every file a
+// channel holds is a regular file (after following links).
 class FileChannels {
  public:
   FileChannels();
+  explicit FileChannels(DiskFlush flush);
   ~FileChannels();
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
@@ -43,16 +48,43 @@ class FileChannels {
   Outcome<Text> readTextItem(int channel);
   Outcome<Real> readNumberItem(int channel);
 
-  // Opens for byte access: read and write, else write only, else read only; a missing file
-  // is created empty with createMissing set, else fails with fileNotFound. Never truncates.
+  // Opens for byte access: read and write, else read only; a missing file is created empty
+  // with createMissing set, else fails with fileNotFound. Never truncates. A file that is not a
+  // regular file, or that could only be opened for writing, fails with pathFileAccessError.
   [[nodiscard]] Failure openByteFile(const Text& name, int channel, bool createMissing);
+  // Opens a byte channel on a new, empty file that is to take the name's place as a whole: a
+  // file of its own in the same directory, put there by putInPlace and removed when the
+  // channel is closed before. The name is never opened through a symbolic link
+  // (pathFileAccessError); a file it names must be a regular file that may be written (else
+  // pathFileAccessError, as its writes would fail)
+  // and lends the new file its permission bits and, where the system allows, its owner.
+  // Run-ending signals are held from here until the channel is closed. Codes as openByteFile.
+  [[nodiscard]] Failure openReplacement(const Text& name, int channel);
+  // Flushes the new file to the disk, renames it over its name and flushes the directory.
+  // Writes and flushes fail as for writeBytesAt; badFileNameOrNumber for a closed channel,
+  // badFileMode for one that holds no replacement.
+  [[nodiscard]] Failure putInPlace(int channel);
   // count bytes from the 1-based position; bytes behind the end read as zero bytes.
   // badFileNameOrNumber for a channel not open, badFileMode for an item channel, overflow for
   // a position beyond 32 bits, badRecordNumber for one below 1.
   Outcome<Text> readBytesAt(int channel, double position, std::size_t count);
   // Writes all bytes at the position; behind the end the file grows. diskFull for a partial
-  // write, pathFileAccessError refused (permissionDenied held), the others as for reading.
+  // write or a full disk, pathFileAccessError refused (permissionDenied held), and
+  // pathFileAccessError when the name the file was opened by no longer leads to it (it was
+  // replaced or removed); the others as for reading.
   [[nodiscard]] Failure writeBytesAt(int channel, double position, const Text& bytes);
+  // Whether the file on the channel was opened for reading only: its writes are refused and
+  // leave it as it was.
+  bool refusesWrites(int channel) const;
+
+  // A change of several writes to the file on a channel, made as one: beginChange takes the
+  // exclusive lock on the file (another program holding it is waited for about a second,
+  // then permissionDenied) and holds the run-ending signals; flushChanges puts what was written on
+  // the disk (its failure as for a write); endChange gives both up, and a signal that came in the
+  // meantime acts then. endChange and closing the channel never fail.
+  [[nodiscard]] Failure beginChange(int channel);
+  [[nodiscard]] Failure flushChanges(int channel);
+  void endChange(int channel);
   // The identity of the file open on a channel, if any.
   std::optional<FileIdentity> identityOf(int channel) const;
   // Closes every open channel; with none open it does nothing.
@@ -68,8 +100,9 @@ class FileChannels {
   // number, badFileMode other use.
   Outcome<Channel*> channelFor(int channel, Use use) const;
   Failure openingProblem(const Text& name, int channel) const;
-  Failure install(int channel, Use use, int descriptor);
+  Failure install(int channel, Use use, int descriptor, const Text& name);
 
+  DiskFlush flush_;
   std::array<std::unique_ptr<Channel>, 256> channels_;
 };
 

@@ -5,27 +5,19 @@
 #include "platform/file_system.h"
 
 namespace qv {
-namespace {
-
-// The directory a name lies in: everything before its last slash.
-std::string directoryOf(const std::string& name) {
-  std::size_t end = name.size();
-  while (end > 1 && name[end - 1] == '/') {
-    --end;
-  }
-  const std::size_t slash = name.rfind('/', end - 1);
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-}  // namespace
 
 bool refusesAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// EBADF: network file systems lock a file opened for reading only through locks of their own,
+// which need a file open for writing; such a file takes no write anyway.
+bool offersNoLocks(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
+}
+
 Failure transferFailure(int error) {
   switch (error) {
+    case 0:
+      return Failure::none;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -43,7 +35,7 @@ Failure openFailure(int error, const std::string& name) {
   switch (error) {
     case ENOENT: {
       // The system tells a missing file and a missing directory apart only by this error.
-      const platform::FileStatus directory = platform::statusOfName(directoryOf(name));
+      const platform::FileStatus directory = platform::statusOfName(platform::directoryOf(name));
       const bool directoryExists =
           directory.error == 0 && directory.kind == platform::FileKind::directory;
       return directoryExists ? Failure::fileNotFound : Failure::pathNotFound;

@@ -39,17 +39,25 @@ Outcome<bool> storedAsTyped(Real typed, Outcome<Real> stored) {
   return {typed == stored.value};
 }
 
+// Starts the change of a field: from here to its last read-back the level file is locked
+// against other runs and no signal ends the run between two bytes of the value. Returns
+// whether the writes may go ahead; when another run kept the file, nothing is written.
+bool beginFieldChange(RunContext& run) { return run.trap(run.files.beginChange(kLevelChannel)); }
+
 // One write step, its failure handed to the trap. Returns whether the read-back can still
-// prove the field stored: a write refused outright (a file that may only be read) leaves the
-// file as it was, so the read-back shows what it holds; after any other failed write (a full
-// disk, a device that takes nothing) the position may hold nothing at all, and the zero bytes
-// read behind a file's end prove nothing.
+// prove the field stored: a file that may only be read refuses every write and stays as it
+// was, so the read-back shows what it holds; after any other failed write (a full disk, a
+// file replaced under its name) the position may hold nothing at all, or the bytes read back
+// are no longer the file's, and they prove nothing.
 bool writeField(RunContext& run, int recordOffset, const Text& bytes) {
   const Failure failure = writeRecordBytes(run, recordOffset, bytes);
   run.trap(failure);
-  return failure == Failure::none || failure == Failure::pathFileAccessError ||
-         failure == Failure::permissionDenied;
+  return failure == Failure::none || run.files.refusesWrites(kLevelChannel);
 }
+
+// The written bytes are put on the disk before anything is claimed of them. Returns whether
+// that worked.
+bool flushField(RunContext& run) { return run.trap(run.files.flushChanges(kLevelChannel)); }
 
 void announceSuccess(RunContext& run) {
   run.trap(run.console.setColours(kCyan, std::nullopt));
@@ -119,13 +127,15 @@ void editTimeLimit(RunContext& run) {
   // then nothing of it is written: the time limit is never left half-written.
   bool fits = run.trap.assign(highText, oneByteText(highPart));
   fits = fits && run.trap.assign(lowText, oneByteText(lowPart));
-  bool provable = fits;
-  if (fits) {
+  bool provable = fits && beginFieldChange(run);
+  if (provable) {
     provable = writeField(run, kTimeLimitLow, lowText);
     provable = writeField(run, kTimeLimitHigh, highText) && provable;
+    provable = provable && flushField(run);
   }
   const bool lowReadBack = readRecordByte(run, kTimeLimitLow, lowText);
   const bool highReadBack = readRecordByte(run, kTimeLimitHigh, highText);
+  run.files.endChange(kLevelChannel);
   run.trap.assign(checkValue, timeOfBytes(highText, lowText));
   if (provable && lowReadBack && highReadBack && newTime == checkValue) {
     announceSuccess(run);
@@ -144,11 +154,13 @@ void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
   // A value outside the byte is reported and not written. The text is this edit's own, so a
   // byte typed at an earlier question can never land in this field.
   const bool fits = run.trap.assign(valueText, oneByteText(newValue));
-  bool provable = fits;
-  if (fits) {
+  bool provable = fits && beginFieldChange(run);
+  if (provable) {
     provable = writeField(run, recordOffset, valueText);
+    provable = provable && flushField(run);
   }
   const bool readBack = readRecordByte(run, recordOffset, valueText);
+  run.files.endChange(kLevelChannel);
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);
   } else {

@@ -2,10 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <limits>
+#include <vector>
 
 namespace qv::platform {
 namespace {
@@ -46,6 +51,9 @@ FileStatus statusFrom(const struct stat& info) {
   status.kind = kindOf(info.st_mode);
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
+  status.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
+  status.owner = static_cast<std::uint32_t>(info.st_uid);
+  status.group = static_cast<std::uint32_t>(info.st_gid);
   return status;
 }
 
@@ -57,12 +65,16 @@ bool fitsOffsets(std::uint64_t offset, std::size_t count) {
 
 }  // namespace
 
-OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing) {
+OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing,
+                    bool followLinks) {
   // O_NONBLOCK keeps the open from waiting for a FIFO's other end, a modem's carrier or a
   // lease holder; it is taken off again at once, so reads and writes block as usual.
   int flags = accessFlags(access) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (createMissing) {
     flags |= O_CREAT;
+  }
+  if (!followLinks) {
+    flags |= O_NOFOLLOW;
   }
   int descriptor = -1;
   do {
@@ -150,5 +162,82 @@ void closeFile(int descriptor) {
   // Not retried on EINTR: on Linux the descriptor is gone either way.
   ::close(descriptor);
 }
+
+int flushFile(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
+
+int lockExclusive(int descriptor, int waitMs) {
+  constexpr long kPauseNs = 10'000'000;
+  for (int waitedMs = 0;; waitedMs += 10) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+      return 0;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno != EWOULDBLOCK || waitedMs >= waitMs) {
+      return errno;
+    }
+    const timespec pause{0, kPauseNs};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+void unlockFile(int descriptor) { ::flock(descriptor, LOCK_UN); }
+
+std::string directoryOf(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && name[end - 1] == '/') {
+    --end;
+  }
+  const std::size_t slash = end == 0 ? std::string::npos : name.rfind('/', end - 1);
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+OpenedFile openDirectoryOf(const std::string& name) {
+  const int descriptor =
+      ::open(directoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0) {
+    return {-1, errno};
+  }
+  return {descriptor, 0};
+}
+
+TemporaryFile createFileBeside(const std::string& name) {
+  const std::string directory = directoryOf(name);
+  std::string pattern = (directory == "/" ? "" : directory) + "/.qvedit-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int descriptor = ::mkostemp(buffer.data(), O_CLOEXEC);
+  if (descriptor < 0) {
+    return {-1, "", errno};
+  }
+  // mkostemp makes the file 0600; a new file of the user's is 0666 less the umask, as any
+  // other program would create it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(descriptor, 0666 & ~mask) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    ::unlink(buffer.data());
+    return {-1, "", error};
+  }
+  return {descriptor, std::string(buffer.data()), 0};
+}
+
+int takeOwnerAndPermissions(int descriptor, const FileStatus& like) {
+  // Only root may give a file away, and a group only to one of its own: otherwise the file
+  // stays the user's. The owner goes first, since changing it clears set-id bits.
+  (void)::fchown(descriptor, static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group));
+  return ::fchmod(descriptor, static_cast<mode_t>(like.permissions)) == 0 ? 0 : errno;
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+void removeFile(const std::string& name) { ::unlink(name.c_str()); }
 
 }  // namespace qv::platform

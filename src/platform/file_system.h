@@ -19,8 +19,9 @@ struct OpenedFile {
 // Opens the file named by the bytes of name, close-on-exec, never truncating; with
 // createMissing a missing file is created empty (mode 0666 less the umask). The open itself
 // never waits (no hang on a FIFO, a serial line or a file under lease); the descriptor it gives
-// back blocks as usual.
-OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing);
+// back blocks as usual. Without followLinks a name that is a symbolic link fails with ELOOP.
+OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing,
+                    bool followLinks = true);
 
 enum class FileKind { regular, directory, fifo, characterDevice, blockDevice, other };
 
@@ -29,6 +30,9 @@ struct FileStatus {
   FileKind kind = FileKind::other;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint32_t permissions = 0;  // the mode's permission bits, set-id and sticky bits included
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
 };
 
 FileStatus statusOf(int descriptor);
@@ -49,5 +53,38 @@ Transfer writeAt(int descriptor, std::uint64_t offset, const char* bytes, std::s
 
 // Closes the descriptor; nothing can be done about a failure at this point.
 void closeFile(int descriptor);
+
+// Flushes the file's written bytes and metadata to the disk (fsync), a directory's entries
+// too when it was opened with openDirectoryOf; 0 or the error number.
+int flushFile(int descriptor);
+
+// Takes the exclusive advisory lock (flock) on the open file, trying again for up to waitMs
+// milliseconds while another open file holds it; 0, EWOULDBLOCK when it stayed held, or the
+// error number. unlockFile gives it up; closing the file does too.
+int lockExclusive(int descriptor, int waitMs);
+void unlockFile(int descriptor);
+
+// The directory a name lies in: everything before its last slash, "." when it has none.
+std::string directoryOf(const std::string& name);
+// Opens the directory a name lies in, for flushing its entries.
+OpenedFile openDirectoryOf(const std::string& name);
+
+struct TemporaryFile {
+  int descriptor = -1;
+  std::string name;
+  int error = 0;
+};
+// Creates a new, empty file of a name of its own in the directory the name lies in, for
+// reading and writing, close-on-exec, with the permission bits 0666 less the umask.
+TemporaryFile createFileBeside(const std::string& name);
+// Gives the open file the owner and group (where the system allows it: a failure to change
+// them is ignored) and then the permission bits of the status; 0 or the error number of the
+// permission change.
+int takeOwnerAndPermissions(int descriptor, const FileStatus& like);
+// Puts the file from in the place of the name to, at once, replacing what to named (a link
+// itself, never its target); 0 or the error number.
+int renameFile(const std::string& from, const std::string& to);
+// Removes the name; nothing can be done about a failure at this point.
+void removeFile(const std::string& name);
 
 }  // namespace qv::platform

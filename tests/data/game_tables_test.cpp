@@ -193,5 +193,27 @@ TEST(LookUpLevel, RoundsToTheNearestLevelWithTiesToEven) {
   EXPECT_EQ(Failure::overflow, lookUpLevel(levels, 32767.5).failure);
 }
 
+// Beyond 2^24 single-precision reals cannot hold every position of a record: the record base
+// 16777216 + 1 would be 16777216, and the header would be read one byte early.
+TEST(LookUpLevel, ARecordWhosePositionsAreNotAllExactIsNotLocated) {
+  struct {
+    Real entry;
+    Real located;
+  } kCases[] = {
+      {16776869, 16776869},  // the last position is 2^24
+      {16776870, 0},         // the last position is 2^24 + 1
+      {16777216, 0},         // record base 16777217 would be 16777216
+      {1073741824, 0},       // reals this large are 128 apart
+      {3e9F, 0},             // beyond the 32-bit file positions
+  };
+  for (const auto& c : kCases) {
+    LevelIndex levels{};
+    levels[7] = c.entry;
+    const Outcome<Real> entry = lookUpLevel(levels, 7);
+    EXPECT_TRUE(entry.ok()) << c.entry;
+    EXPECT_EQ(c.located, entry.value) << c.entry;
+  }
+}
+
 }  // namespace
 }  // namespace qv

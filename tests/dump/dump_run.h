@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "base/run_end.h"
 #include "dump/level_dump.h"
 #include "files/file_channels.h"
@@ -21,7 +22,8 @@ namespace qv::test {
 // One run of a dump procedure with scripted answers and the real file services, as the mode
 // menu leaves it: the tables loaded, nothing chosen yet.
 struct DumpRun {
-  explicit DumpRun(std::deque<std::string> answers) : console(std::move(answers)) {
+  explicit DumpRun(std::deque<std::string> answers, DiskFlush flush = platform::flushFile)
+      : console(std::move(answers)), files(flush) {
     state.tablesLoaded = true;
   }
 

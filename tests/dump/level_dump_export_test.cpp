@@ -8,6 +8,7 @@
 
 #include "dump/dump_run.h"
 #include "dump/level_dump.h"
+#include "fault/directory_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -57,19 +58,33 @@ TEST_F(LevelDumpExport, WritesANewDumpOfTheRecord) {
   EXPECT_EQ(513, run.state.recordBase);
 }
 
-TEST_F(LevelDumpExport, OverwritesALongerFileInPlace) {
-  const std::string before(500, '\xaa');
-  dir_.write("castle5.ono", before);
+// A dump is written beside its name and put in its place as a whole: the file it replaces
+// leaves nothing of itself behind but its permission bits and its owner.
+TEST_F(LevelDumpExport, ReplacesAnExistingFileAsAWhole) {
+  dir_.write("castle5.ono", std::string(500, '\xaa'));
+  ASSERT_EQ(0, chmod("castle5.ono", 0640));
+  const bool mayGiveAway = geteuid() == 0;
+  if (mayGiveAway) {
+    ASSERT_EQ(0, chown("castle5.ono", 65534, 65534));
+  }
   DumpRun run({"rom.nes", "castle", "5"});
   EXPECT_EQ(0, exportWith(run));
 
-  const std::string dump = dir_.read("castle5.ono");
-  ASSERT_EQ(500u, dump.size());
-  const std::string fresh = newDumpOf(rom_, 512);
-  EXPECT_EQ(fresh.substr(0, 21), dump.substr(0, 21));
-  EXPECT_EQ(before.substr(21, 11), dump.substr(21, 11));
-  EXPECT_EQ(fresh.substr(32), dump.substr(32, 331));
-  EXPECT_EQ(before.substr(363), dump.substr(363));
+  EXPECT_EQ(std::string(kPrompts) + "success!\n", run.console.transcript());
+  EXPECT_EQ(newDumpOf(rom_, 512), dir_.read("castle5.ono"));
+  struct stat info {};
+  ASSERT_EQ(0, stat("castle5.ono", &info));
+  EXPECT_EQ(0640u, info.st_mode & 07777);
+  if (mayGiveAway) {
+    EXPECT_EQ(65534u, info.st_uid);
+    EXPECT_EQ(65534u, info.st_gid);
+  }
+  // Nothing else is left in the directory.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    ++entries;
+  }
+  EXPECT_EQ(2u, entries);
 }
 
 TEST_F(LevelDumpExport, NamesTheDumpFromTheNumberAsTyped) {
@@ -204,49 +219,35 @@ TEST_F(LevelDumpExport, ADumpThatCannotBeWrittenIsReportedWithoutSuccess) {
   EXPECT_EQ(rom_, dir_.read("rom.nes"));
 }
 
-TEST_F(LevelDumpExport, AFailedReadEndsTheRunWithoutWritingItsStaleByte) {
-  // A record base beyond 32 bits makes the first read fail.
-  levels_[5] = 3e9F;
-  DumpRun run({"rom.nes", "castle", "5"});
-  EXPECT_EQ(0, exportWith(run));
+int failingDisk(int) { return EIO; }
 
-  EXPECT_EQ(std::string(kPrompts) + "UNEXPECTED ERROR\nERROR CODE 6 \n", run.console.transcript());
-  EXPECT_EQ("", dir_.read("castle5.ono"));
-}
-
-TEST_F(LevelDumpExport, ACopyThatFailsPartWayLeavesNoSignature) {
-  // Singles this large are 128 apart: the first 128 offsets of the record still have a
-  // position, offset 128 lies beyond 32 bits.
-  levels_[5] = 2147483520.0F;
-  DumpRun run({"rom.nes", "castle", "5"});
-  EXPECT_EQ(0, exportWith(run));
-  EXPECT_EQ(std::string(kPrompts) + "UNEXPECTED ERROR\nERROR CODE 6 \n", run.console.transcript());
-  const std::string dump = dir_.read("castle5.ono");
-  EXPECT_FALSE(dump.empty()) << "the copy should have failed part-way";
-  EXPECT_NE(std::string(kDumpSignature), dump.substr(0, kDumpSignature.size()))
-      << "a partly copied dump would open as a level";
-}
-
-TEST_F(LevelDumpExport, CopiesExactly331MapBytesWhateverTheRecordBase) {
-  // From 2^24 on a real cursor plus 1 is the cursor again.
-  for (const Real entry : {16776870.0F, 16777216.0F, 1073741824.0F}) {
-    levels_[5] = entry;
-    DumpRun run({"rom.nes", "castle", "5"});
-    EXPECT_EQ(0, exportWith(run)) << entry;
-    EXPECT_EQ(std::string(kPrompts) + "success!\n", run.console.transcript()) << entry;
-    const std::string dump = dir_.read("castle5.ono");
-    EXPECT_EQ(363u, dump.size()) << entry;
+// A dump that could not be put on the disk is no success, and takes no name: a new one is
+// not there, an old one is kept as it was.
+TEST_F(LevelDumpExport, ADumpTheDiskDidNotTakeLeavesTheDirectoryAsItWas) {
+  dir_.write("castle6.ono", "an older dump");
+  levels_[6] = 512;
+  const auto before = test::snapshotOf(dir_.path());
+  for (const char* number : {"5", "6"}) {
+    DumpRun run({"rom.nes", "castle", number}, failingDisk);
+    EXPECT_EQ(0, exportWith(run)) << number;
+    const std::string transcript = run.console.transcript();
+    EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 75 \n",
+              transcript.substr(transcript.find("level number?? ") + 17))
+        << number;
+    EXPECT_EQ(before, test::snapshotOf(dir_.path())) << number;
   }
-  // Positions stay exact where real cursors would stick: the map crosses 2^24.
-  const std::size_t bigEntry = 16777000;
+}
+
+TEST_F(LevelDumpExport, CopiesTheLastRecordWhosePositionsAreExact) {
+  // The record's last position is 2^24: every position is still a single-precision number.
+  const std::size_t lastExact = 16777216 - 347;
   const std::string record = syntheticRom(400);
   {
     std::ofstream big(dir_.file("big.nes"), std::ios::binary);
-    big.seekp(static_cast<std::streamoff>(bigEntry));
+    big.seekp(static_cast<std::streamoff>(lastExact));
     big.write(record.data(), static_cast<std::streamsize>(record.size()));
   }
-  levels_[5] = static_cast<Real>(bigEntry);
-  std::filesystem::remove("castle5.ono");
+  levels_[5] = static_cast<Real>(lastExact);
   DumpRun run({"big.nes", "castle", "5"});
   EXPECT_EQ(0, exportWith(run));
   EXPECT_EQ(newDumpOf(record, 0), dir_.read("castle5.ono"));

@@ -1,6 +1,7 @@
 // Names that lead to something other than a file that can be read and written: a directory,
 // a path through a directory that does not exist, a FIFO, a character device. Each ends with
-// a report of its own, at once (a FIFO must not hold the run), and leaves every file as it was.
+// a report of its own, at once (a FIFO must not hold the run), shows no header, asks nothing
+// and draws no map, and leaves every file as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -35,7 +36,20 @@ const BadName kBadNames[] = {
     {"FIFO as dump to open", "o\nfifo\n",
      "indivdual level name? fifo\nUNEXPECTED ERROR\nERROR CODE 75 \nNot a level dump!\n"},
     {"character device as dump to open", "o\n/dev/zero\n",
-     "indivdual level name? /dev/zero\nNot a level dump!\n"},
+     "indivdual level name? /dev/zero\nUNEXPECTED ERROR\nERROR CODE 75 \nNot a level dump!\n"},
+    // Devices read as zero bytes or as an empty file and take writes that never read back.
+    {"/dev/zero as ROM image", "r\n/dev/zero\n1\nn\nn\nn\nn\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {"/dev/null as ROM image", "r\n/dev/null\n1\ny\n0\nn\nn\nn\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {"/dev/full as ROM image", "r\n/dev/full\n1\ny\n0\nn\nn\nn\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {"/dev/tty as ROM image", "r\n/dev/tty\n1\ny\n0\nn\nn\nn\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {"link to a device as ROM image", "r\nzero.nes\n1\nn\nn\nn\nn\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {"/dev/zero as ROM image to export from", "c\n/dev/zero\ncastle\n1\n",
+     "level number?? 1\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
     {"missing directory in the dump to open", "o\nnodir/a.ono\n",
      "indivdual level name? nodir/a.ono\nUNEXPECTED ERROR\nERROR CODE 76 \nNot a level dump!\n"},
     {"directory as dump to write", "c\nquorvane.nes\ndir\n1\n",
@@ -59,6 +73,7 @@ TEST(BadNames, EachEndsTheRunAtOnceWithItsReportAndTouchesNoFile) {
     fs::create_directory(ws.dir.path() / "dir1.ono");
     ASSERT_EQ(0, mkfifo(ws.dir.file("fifo").c_str(), 0644));
     ASSERT_EQ(0, mkfifo(ws.dir.file("pipe1.ono").c_str(), 0644));
+    fs::create_symlink("/dev/zero", ws.dir.path() / "zero.nes");
     const auto before = snapshotOf(ws.dir.path());
     const PipeRunResult run = runPiped(ws.dir.path(), bad.input, milliseconds{5000});
     EXPECT_EQ(0, run.exitStatus);
@@ -66,25 +81,6 @@ TEST(BadNames, EachEndsTheRunAtOnceWithItsReportAndTouchesNoFile) {
     ASSERT_GE(run.output.size(), report.size()) << run.output;
     EXPECT_EQ(report, run.output.substr(run.output.size() - report.size())) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
-    EXPECT_EQ(before, snapshotOf(ws.dir.path()));
-  }
-}
-
-// A character device as the ROM image does not hang on reading either: /dev/zero reads as
-// zero bytes, /dev/null as a file that has ended.
-TEST(BadNames, CharacterDevicesAsTheRomImageReadAsZeroBytes) {
-  for (const char* device : {"/dev/zero", "/dev/null"}) {
-    SCOPED_TRACE(device);
-    Workspace ws;
-    ws.writeFiles();
-    const auto before = snapshotOf(ws.dir.path());
-    const PipeRunResult run = runPiped(
-        ws.dir.path(), std::string("r\n") + device + "\n1\nn\nn\nn\nn\n", milliseconds{5000});
-    EXPECT_EQ(0, run.exitStatus);
-    EXPECT_NE(std::string::npos,
-              run.output.find(" time limit 0 \ncrystal req 0 \nstart x pos 0 \nstart y pos 0 \n"))
-        << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("ERROR")) << run.output;
     EXPECT_EQ(before, snapshotOf(ws.dir.path()));
   }
 }

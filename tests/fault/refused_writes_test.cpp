@@ -112,9 +112,10 @@ struct RefusedWriteCase {
   std::function<void(RomImage&)> romChange = {};
   // A file of the workspace that may not even be read.
   const char* unreadable = nullptr;
-  // Whether a file the run created but could not write is left out of the comparison: only
-  // the files there before the run are compared then.
-  bool judgesOnlyOldFiles = false;
+  // Files of the workspace that may only be written.
+  std::vector<const char*> writeOnly = {};
+  // How the transcript ends, when that matters: nothing may follow a report.
+  const char* endsWith = nullptr;
 };
 
 void PrintTo(const RefusedWriteCase& c, std::ostream* out) { *out << c.what; }
@@ -139,6 +140,10 @@ TEST_P(RefusedWrites, AreReportedNeverClaimedAndChangeNoFile) {
     disk.write(kObjectTableName, ws.objectTableBytes());
     disk.write(kLevelIndexName, levelIndexFile(offsets));
     disk.write(kDefaultRomName, ws.rom.bytes());
+    // What the case put into the workspace goes onto the disk too.
+    for (const fs::directory_entry& entry : fs::directory_iterator(ws.dir.path())) {
+      disk.write(entry.path().filename(), ws.dir.read(entry.path().filename()));
+    }
     disk.fill();
     dir = disk.path();
   } else {
@@ -159,6 +164,10 @@ TEST_P(RefusedWrites, AreReportedNeverClaimedAndChangeNoFile) {
     c.romChange(ws.rom);
     expected[kDefaultRomName] = ws.rom.bytes();
   }
+  for (const char* name : c.writeOnly) {
+    fs::permissions(dir / name,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+  }
 
   const PipeRunResult run = runPiped(dir, c.input, std::chrono::milliseconds{10000}, command,
                                      c.place == Place::readOnly ? kAsNobody : kAsCaller);
@@ -172,12 +181,15 @@ TEST_P(RefusedWrites, AreReportedNeverClaimedAndChangeNoFile) {
   for (const char* text : c.neverShown) {
     EXPECT_EQ(std::string::npos, run.output.find(text)) << text << "\n" << run.output;
   }
-  auto after = snapshotOf(dir);
-  if (c.judgesOnlyOldFiles) {
-    std::erase_if(after,
-                  [&expected](const auto& entry) { return !expected.contains(entry.first); });
+  if (c.endsWith != nullptr) {
+    const std::string end = c.endsWith;
+    ASSERT_GE(run.output.size(), end.size()) << run.output;
+    EXPECT_EQ(end, run.output.substr(run.output.size() - end.size()));
   }
-  EXPECT_EQ(expected, after);
+  for (const char* name : c.writeOnly) {
+    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(expected, snapshotOf(dir));
   if (c.place == Place::readOnly) {
     fs::permissions(dir, fs::perms::owner_all);
   }
@@ -197,19 +209,28 @@ const RefusedWriteCase kCases[] = {
      .shown = {"success!"},
      .neverShown = {"ERROR CODE"},
      .romChange = [](RomImage& rom) { rom.setRecordByte(2, 2, 9); }},
-    {.what = "an export onto a full disk",
+    // A failed export leaves no file behind, neither a new dump nor a mixed old one.
+    {.what = "an export of a new dump onto a full disk",
      .place = Place::fullDisk,
      .input = "c\nquorvane.nes\ncastle\n2\n",
      .shown = {"ERROR CODE 61 \n"},
-     .neverShown = {"success!"},
-     .judgesOnlyOldFiles = true},
-    // /dev/full takes no byte: every write fails, and its reads give zero bytes.
+     .neverShown = {"success!"}},
+    {.what = "an export over an old dump onto a full disk",
+     .place = Place::fullDisk,
+     .prepare =
+         [](Workspace& ws) {
+           ws.dir.write("castle3.ono", "ZUNK LEVEL DUMP!" + std::string(347, '\x42'));
+         },
+     .input = "c\nquorvane.nes\ncastle\n3\n",
+     .shown = {"ERROR CODE 61 \n"},
+     .neverShown = {"success!"}},
+    // A device is no level file: one report at the open, and nothing is written to it.
     {.what = "/dev/full as the ROM image",
      .place = Place::workspace,
      .prepare = [](Workspace& ws) { ws.levelOffsets[0] = "100"; },
      .input = "r\n/dev/full\n1\ny\n0\nn\nn\ny\n0\n",
-     .counts = {{"failed - inserted 0 \n", 2}},
-     .neverShown = {"success!"}},
+     .counts = {{"ERROR CODE 75 \n", 1}},
+     .neverShown = {"success!", "failed - inserted"}},
     {.what = "an export to /dev/full",
      .place = Place::workspace,
      .prepare = [](Workspace& ws) { fs::create_symlink("/dev/full", ws.dir.path() / "full5.ono"); },
@@ -250,6 +271,25 @@ const RefusedWriteCase kCases[] = {
      .exitStatus = 255,
      .shown = {"ERROR CODE 75 \n", "the data for that level has not been found yet. try again."},
      .unreadable = kLevelIndexName},
+    // A file that may be written but not read can be neither shown nor checked: it is
+    // reported once at the open, and no header, question or map follows.
+    {.what = "a ROM image that may only be written is not used",
+     .place = Place::readOnly,
+     .input = "r\n\n3\ny\n600\nn\nn\nn\n",
+     .writeOnly = {kDefaultRomName},
+     .endsWith = "level number?? 3\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {.what = "a ROM image to export from that may only be written is not used",
+     .place = Place::readOnly,
+     .input = "c\nquorvane.nes\ncastle\n3\n",
+     .writeOnly = {kDefaultRomName},
+     .endsWith = "level number?? 3\nUNEXPECTED ERROR\nERROR CODE 75 \n"},
+    {.what = "a dump to open that may only be written is not used",
+     .place = Place::readOnly,
+     .prepare = [](Workspace& ws) { ws.dir.write("old1.ono", dumpWithCrystals4()); },
+     .input = "o\nold1.ono\n",
+     .writeOnly = {"old1.ono"},
+     .endsWith =
+         "indivdual level name? old1.ono\nUNEXPECTED ERROR\nERROR CODE 75 \nNot a level dump!\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedWrites, testing::ValuesIn(kCases));

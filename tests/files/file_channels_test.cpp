@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "base/number_syntax.h"
 #include "support/child_process.h"
+#include "fault/directory_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -275,15 +277,6 @@ TEST(ByteFiles, CreatesAMissingFileOnlyWhenAsked) {
   EXPECT_EQ("", dir.read("new.ono"));
 }
 
-TEST(ByteFiles, FullDiskIsCode61) {
-  FileChannels files;
-  if (files.openByteFile("/dev/full", 1, false) != Failure::none) {
-    GTEST_SKIP() << "/dev/full cannot be opened here";
-  }
-  EXPECT_EQ(Failure::diskFull, files.writeBytesAt(1, 1, "x"));
-  EXPECT_EQ(std::string(4, '\0'), files.readBytesAt(1, 1, 4).value);
-}
-
 TEST(FileChannels, RefusesMisusedChannels) {
   TempDir dir;
   dir.write("a.dat", "1,2");
@@ -339,6 +332,10 @@ TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
       {dir.file("sub/"), Failure::pathFileAccessError},
       // Opening a FIFO must neither wait for a writer nor hand out a channel that hangs.
       {dir.file("fifo"), Failure::pathFileAccessError},
+      // Devices read endless or no bytes, and /dev/full takes writes that never read back.
+      {"/dev/null", Failure::pathFileAccessError},
+      {"/dev/zero", Failure::pathFileAccessError},
+      {"/dev/full", Failure::pathFileAccessError},
       {dir.file("file") + std::string(1, '\0') + "x", Failure::badFileName},
       {dir.file(std::string(300, 'n')), Failure::badFileName},
   };
@@ -391,10 +388,13 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
         }
         found += mismatch("write read-only", Failure::pathFileAccessError,
                           files.writeBytesAt(1, 1, "x"));
-        found += mismatch("open write-only", Failure::none,
+        if (!files.refusesWrites(1)) {
+          found += "a file opened for reading only does not say that it refuses writes\n";
+        }
+        // A file that could only be written can be neither shown nor checked: not used.
+        found += mismatch("open write-only", Failure::pathFileAccessError,
                           files.openByteFile(dir.file("write-only.nes"), 2, false));
-        found += mismatch("write write-only", Failure::none, files.writeBytesAt(2, 3, "!"));
-        found += mismatch("read write-only", Failure::pathFileAccessError,
+        found += mismatch("read write-only", Failure::badFileNameOrNumber,
                           files.readBytesAt(2, 1, 1).failure);
         found += mismatch("open unreadable items", Failure::pathFileAccessError,
                           files.openItemFile(dir.file("hidden.dat"), 3));
@@ -410,7 +410,8 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
   }
   EXPECT_EQ("", *problems);
   EXPECT_EQ("RO", dir.read("read-only.nes"));
-  EXPECT_EQ("WO!", dir.read("write-only.nes"));
+  chmod(dir.file("write-only.nes").c_str(), 0644);
+  EXPECT_EQ("WO", dir.read("write-only.nes"));
 }
 
 TEST(FileChannels, TooManyOpenFilesIsCode67) {
@@ -437,10 +438,12 @@ TEST(FileChannels, TooManyOpenFilesIsCode67) {
 }
 
 TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
-  // A running program cannot be opened for writing.
+  // A running program cannot be opened for writing, even by one who may write it.
   const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
   FileChannels files;
-  EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+  if (access(running.c_str(), W_OK) == 0) {
+    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+  }
   // A lease makes an open wait for the holder to give the file up; it is refused at once.
   TempDir dir;
   dir.write("leased.nes", "L");
@@ -462,6 +465,154 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
   }
   EXPECT_EQ("", *problems);
   EXPECT_EQ("L", dir.read("leased.nes"));
+}
+
+// A change of two bytes is never cut in two: a signal that comes between them acts once the
+// change has ended, and the file holds both bytes.
+TEST(FileChanges, ASignalDuringAChangeActsAfterItsLastByte) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const pid_t child = fork();
+  if (child == 0) {
+    FileChannels files;
+    if (files.openByteFile(dir.file("rom.nes"), 1, false) != Failure::none ||
+        files.beginChange(1) != Failure::none) {
+      _exit(1);
+    }
+    const Failure low = files.writeBytesAt(1, 2, "x");
+    kill(getpid(), SIGTERM);
+    const Failure high = files.writeBytesAt(1, 3, "y");
+    if (low != Failure::none || high != Failure::none || files.flushChanges(1) != Failure::none) {
+      _exit(2);
+    }
+    files.endChange(1);
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ("AxyD", dir.read("rom.nes"));
+}
+
+TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+  EXPECT_EQ(Failure::permissionDenied, files.beginChange(1));
+  files.endChange(1);
+  flock(other, LOCK_UN);
+  EXPECT_EQ(Failure::none, files.beginChange(1));
+  // Held now by the channel: the other program is kept out until the change ends.
+  EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
+  files.endChange(1);
+  EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
+  close(other);
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.beginChange(2));
+}
+
+TEST(FileChanges, AWriteToAFileNoLongerUnderItsNameFailsWith75) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  dir.write("copy.nes", "ABCD");
+  dir.write("gone.nes", "ABCD");
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("gone.nes"), 2, false));
+  // Another tool puts a copy in the file's place, or removes it.
+  std::filesystem::rename(dir.path() / "copy.nes", dir.path() / "rom.nes");
+  std::filesystem::remove(dir.path() / "gone.nes");
+  EXPECT_EQ(Failure::pathFileAccessError, files.writeBytesAt(1, 1, "x"));
+  EXPECT_EQ(Failure::pathFileAccessError, files.writeBytesAt(2, 1, "x"));
+  EXPECT_EQ("ABCD", files.readBytesAt(1, 1, 4).value);
+  EXPECT_EQ("ABCD", dir.read("rom.nes"));
+}
+
+int failWithEio(int) { return EIO; }
+int failWithEnospc(int) { return ENOSPC; }
+
+TEST(FileChanges, AFlushThatFailsIsReportedAsAWriteWould) {
+  const struct {
+    DiskFlush flush;
+    Failure failure;
+  } kCases[] = {{failWithEio, Failure::pathFileAccessError}, {failWithEnospc, Failure::diskFull}};
+  for (const auto& c : kCases) {
+    TempDir dir;
+    dir.write("rom.nes", "ABCD");
+    dir.write("castle5.ono", "old dump");
+    const auto before = test::snapshotOf(dir.path());
+    FileChannels files(c.flush);
+    ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+    EXPECT_EQ(c.failure, files.flushChanges(1));
+    // A new dump that cannot be put on the disk never takes the name.
+    ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 2));
+    ASSERT_EQ(Failure::none, files.writeBytesAt(2, 1, "new dump"));
+    EXPECT_EQ(c.failure, files.putInPlace(2));
+    files.closeAllFiles();
+    EXPECT_EQ(before, test::snapshotOf(dir.path()));
+  }
+}
+
+TEST(Replacements, TakeTheNameOnlyWhenPutInPlace) {
+  TempDir dir;
+  dir.write("castle5.ono", "old dump, longer than the new one");
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 1));
+  ASSERT_EQ(Failure::none, files.openReplacement(dir.file("new5.ono"), 2));
+  ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "new dump"));
+  ASSERT_EQ(Failure::none, files.writeBytesAt(2, 3, "x"));
+  EXPECT_EQ("old dump, longer than the new one", dir.read("castle5.ono"));
+  EXPECT_FALSE(dir.exists("new5.ono"));
+  EXPECT_EQ(Failure::none, files.putInPlace(1));
+  EXPECT_EQ(Failure::none, files.putInPlace(2));
+  files.closeAllFiles();
+  EXPECT_EQ("new dump", dir.read("castle5.ono"));
+  EXPECT_EQ(std::string("\0\0x", 3), dir.read("new5.ono"));
+  // A replacement closed before it was put in place leaves nothing behind.
+  const auto before = test::snapshotOf(dir.path());
+  ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 1));
+  ASSERT_EQ(Failure::none, files.openReplacement(dir.file("other5.ono"), 2));
+  ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "half"));
+  files.closeAllFiles();
+  EXPECT_EQ(before, test::snapshotOf(dir.path()));
+  // Only a replacement is put in place.
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("castle5.ono"), 1, false));
+  EXPECT_EQ(Failure::badFileMode, files.putInPlace(1));
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.putInPlace(2));
+}
+
+TEST(Replacements, NeverGoThroughALinkNorReplaceWhatIsNoFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "elsewhere");
+  dir.write("work.nes", "work");
+  dir.write("elsewhere/rom.nes", "rom");
+  std::filesystem::create_directory(dir.path() / "sub5.ono");
+  ASSERT_EQ(0, mkfifo(dir.file("fifo5.ono").c_str(), 0644));
+  std::filesystem::create_symlink("work.nes", dir.path() / "near5.ono");
+  std::filesystem::create_symlink(dir.path() / "elsewhere" / "rom.nes", dir.path() / "far5.ono");
+  std::filesystem::create_symlink("missing.nes", dir.path() / "dangling5.ono");
+  const auto before = test::snapshotOf(dir.path());
+  const struct {
+    const char* name;
+    Failure failure;
+  } kCases[] = {
+      {"near5.ono", Failure::pathFileAccessError},
+      {"far5.ono", Failure::pathFileAccessError},
+      {"dangling5.ono", Failure::pathFileAccessError},
+      {"sub5.ono", Failure::pathFileAccessError},
+      {"fifo5.ono", Failure::pathFileAccessError},
+      {"nodir/castle5.ono", Failure::pathNotFound},
+      {"", Failure::badFileNameOrNumber},
+  };
+  FileChannels files;
+  for (const auto& c : kCases) {
+    const Text name = c.name[0] == '\0' ? Text() : Text(dir.file(c.name));
+    EXPECT_EQ(codeOf(c.failure), codeOf(files.openReplacement(name, 1))) << c.name;
+    EXPECT_FALSE(files.identityOf(1).has_value()) << c.name;
+  }
+  EXPECT_EQ(before, test::snapshotOf(dir.path()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <random>
 #include <string>
@@ -144,6 +145,30 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
                 report63 + report63 + "failed - inserted 7 \n\n",
             level.console.transcript());
   EXPECT_EQ(imageWithRecord(kRecord), level.levelBytes());
+}
+
+int failingDisk(int) { return EIO; }
+
+// The bytes are written and read back from the system's cache, but the disk does not take
+// them: what the file will hold is unknown, so it is no success.
+TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
+  test::TempDir dir;
+  dir.write("level.nes", imageWithRecord(kRecord));
+  FakeConsole console({"600", "9"});
+  FileChannels files(failingDisk);
+  RunState state;
+  state.tablesLoaded = true;
+  state.levelFileName = dir.file("level.nes");
+  state.recordBase = kRecordBase;
+  ErrorTrap trap{console, state};
+  RunContext run{console, files, trap, state};
+  ASSERT_EQ(Failure::none, files.openByteFile(state.levelFileName, kLevelChannel, false));
+  editTimeLimit(run);
+  editHeaderByte(run, "new x start", kStartX);
+  const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
+  EXPECT_EQ("time? 600\n" + report75 + "failed - inserted 600 \n\nnew x start? 9\n" + report75 +
+                "failed - inserted 9 \n\n",
+            console.transcript());
 }
 
 TEST(HeaderQuestions, OnlyAnExactLowerCaseYRunsTheEditor) {

@@ -55,5 +55,37 @@ TEST(FileSystem, TransfersAtOffsetsAndStopsAtTheEnd) {
   EXPECT_EQ(FileKind::directory, statusOfName(dir.path().string()).kind);
 }
 
+TEST(FileSystem, NamesTheDirectoryANameLiesIn) {
+  const struct {
+    const char* name;
+    const char* directory;
+  } kCases[] = {
+      {"castle5.ono", "."},   {"sub/castle5.ono", "sub"}, {"/castle5.ono", "/"},
+      {"/a/b/c.ono", "/a/b"}, {"sub/dir/", "sub"},        {"", "."},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.directory, directoryOf(c.name)) << c.name;
+  }
+}
+
+TEST(FileSystem, AFileBesideANameIsNewAndTakesTheModeOfAnother) {
+  TempDir dir;
+  const mode_t mask = umask(027);
+  const TemporaryFile created = createFileBeside(dir.file("castle5.ono"));
+  umask(mask);
+  ASSERT_EQ(0, created.error);
+  EXPECT_EQ(dir.path().string(), directoryOf(created.name));
+  EXPECT_EQ(0640u, statusOf(created.descriptor).permissions);
+  FileStatus like = statusOf(created.descriptor);
+  like.permissions = 0604;
+  EXPECT_EQ(0, takeOwnerAndPermissions(created.descriptor, like));
+  EXPECT_EQ(0604u, statusOf(created.descriptor).permissions);
+  EXPECT_EQ(0, renameFile(created.name, dir.file("castle5.ono")));
+  EXPECT_EQ(0, flushFile(created.descriptor));
+  closeFile(created.descriptor);
+  EXPECT_EQ(ENOENT, statusOfName(created.name).error);
+  EXPECT_EQ(FileKind::regular, statusOfName(dir.file("castle5.ono")).kind);
+}
+
 }  // namespace
 }  // namespace qv::platform

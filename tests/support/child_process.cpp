@@ -24,7 +24,7 @@ bool dropPrivileges() {
 }
 
 void becomeProgram(int input, int output, int error, const char* directory, char* const* argv,
-                   char* const* envp, bool asNobody) {
+                   char* const* envp, bool asNobody, const std::function<void()>& inChild) {
   dup2(input, STDIN_FILENO);
   dup2(output, STDOUT_FILENO);
   dup2(error, STDERR_FILENO);
@@ -36,6 +36,9 @@ void becomeProgram(int input, int output, int error, const char* directory, char
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (inChild) {
+    inChild();
+  }
   if ((!asNobody || dropPrivileges()) && chdir(directory) == 0) {
     if (envp != nullptr) {
       execve(argv[0], argv, envp);

@@ -17,11 +17,13 @@ bool dropPrivileges();
 
 // Between fork and exec: puts input, output and error on descriptors 0, 1 and 2, gives every
 // signal its default action and unblocks them all (the test runner may ignore or block
-// some), drops privileges with asNobody, and starts argv[0] in the directory with the
-// environment envp (the current one when null). Async-signal-safe; exit status 127 when the
-// program cannot be started.
+// some), runs inChild when given (it arranges a fault for the program to meet), drops
+// privileges with asNobody, and starts argv[0] in the directory with the environment envp (the
+// current one when null). Async-signal-safe where inChild is; exit status 127 when the program
+// cannot be started.
 [[noreturn]] void becomeProgram(int input, int output, int error, const char* directory,
-                                char* const* argv, char* const* envp, bool asNobody);
+                                char* const* argv, char* const* envp, bool asNobody,
+                                const std::function<void()>& inChild = {});
 
 // Runs checks in a child process, so that limits set there end with it, as nobody with
 // asNobody. The checks give back a description of what went wrong, empty when all held;

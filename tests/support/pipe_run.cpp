@@ -52,7 +52,7 @@ void takeFrom(int& fd, std::string& into) {
 
 PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
                        std::chrono::milliseconds timeout, std::vector<std::string> command,
-                       bool asNobody) {
+                       bool asNobody, const std::function<void()>& inChild) {
   // A program that ends before it read all its input must not take the test runner with it.
   signal(SIGPIPE, SIG_IGN);
 
@@ -70,7 +70,7 @@ PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::strin
   const pid_t pid = fork();
   if (pid == 0) {
     becomeProgram(in.readEnd, out.writeEnd, err.writeEnd, directory.c_str(), argv.data(), nullptr,
-                  asNobody);
+                  asNobody, inChild);
   }
   closeEnd(in.readEnd);
   closeEnd(out.writeEnd);

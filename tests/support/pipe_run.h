@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,13 @@ struct PipeRunResult {
 // program meets the end of its input after them. A program still running after timeout is
 // killed and the test fails with what it wrote so far; a hang never blocks the test run.
 // With asNobody (kAsNobody of child_process.h) the command runs as the user nobody when the
-// tests run as root, so that permission bits hold.
+// tests run as root, so that permission bits hold. inChild, when given, runs in the child just
+// before the program starts, with the pipes in place and every signal at its default: it may
+// close descriptors, put others in their place, set limits or ignore signals, to give the
+// program the fault it is to meet.
 PipeRunResult runPiped(const std::filesystem::path& workingDirectory, std::string_view input,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds{10000},
-                       std::vector<std::string> command = {QVEDIT_BINARY}, bool asNobody = false);
+                       std::vector<std::string> command = {QVEDIT_BINARY}, bool asNobody = false,
+                       const std::function<void()>& inChild = {});
 
 }  // namespace qv::test

@@ -1,0 +1,46 @@
+// A file size limit (`ulimit -f`) met by an edit in a terminal: the write fails and is
+// reported, the run goes on to its end, and the terminal is given back as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/pty_session.h"
+#include "support/workspace.h"
+
+namespace qv::test {
+namespace {
+
+TEST(FileSizeLimitE2e, AWritePastTheLimitIsReportedAndTheTerminalGivenBack) {
+  // Level 1's time limit: the low byte at offset 511, inside the limit of one 512-byte block,
+  // the high byte on it.
+  Workspace ws;
+  ws.levelOffsets[0] = "511";
+  ws.writeFiles();
+  PtySession s(ws.dir.path(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\"", QVEDIT_BINARY});
+  ASSERT_TRUE(s.waitForText("indv]? "));
+  s.sendLine("r");
+  ASSERT_TRUE(s.waitForText("filename? "));
+  s.sendLine("");
+  ASSERT_TRUE(s.waitForText("level number?? "));
+  s.sendLine("1");
+  ASSERT_TRUE(s.waitForText("change time? "));
+  s.sendLine("y");
+  ASSERT_TRUE(s.waitForText("time? "));
+  s.sendLine("600");
+  ASSERT_TRUE(s.waitForText("ERROR CODE 61"));
+  ASSERT_TRUE(s.waitForText("failed - inserted"));
+  ASSERT_TRUE(s.waitForText("change crystal requirement? "));
+  s.sendLine("n");
+  ASSERT_TRUE(s.waitForText("change x start pos? "));
+  s.sendLine("n");
+  ASSERT_TRUE(s.waitForText("change y start pos? "));
+  s.sendLine("n");
+  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
+  std::string expected = ws.rom.bytes();
+  expected[511] = 0x58;
+  EXPECT_EQ(expected, ws.dir.read(kDefaultRomName));
+}
+
+}  // namespace
+}  // namespace qv::test
