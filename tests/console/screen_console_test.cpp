@@ -151,9 +151,8 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
   EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
   EXPECT_EQ("name? ab*Break*", b.row(1));
   b.console.finish();
-  EXPECT_EQ("", b.row(2));
-  EXPECT_EQ("Hit any key to return to system", b.row(3));
-  EXPECT_EQ(4, b.console.screen().cursorRow());
+  EXPECT_EQ("Hit any key to return to system", b.row(2));
+  EXPECT_EQ(3, b.console.screen().cursorRow());
   EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
   b.console.finish();
   EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";
