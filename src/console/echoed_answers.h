@@ -39,8 +39,7 @@ class EchoedAnswerOutput : public ScreenOutput {
 // The answers of such a terminal: each one entered is marked as echoed on the output.
 class EchoedAnswers : public AnswerSource {
  public:
-  EchoedAnswers(AnswerSource& lines, EchoedAnswerOutput& output)
-      : lines_(lines), output_(output) {}
+  EchoedAnswers(AnswerSource& lines, EchoedAnswerOutput& output) : lines_(lines), output_(output) {}
 
   TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) override;
   void awaitKey(bool dropTypeAhead) override { lines_.awaitKey(dropTypeAhead); }

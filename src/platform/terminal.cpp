@@ -18,8 +18,8 @@ constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h";
 // Every signal whose default action ends the process, but SIGXFSZ (a write past the file size
 // limit is a failed write, not an end) and SIGKILL (which cannot be caught).
 constexpr int kEndingSignals[] = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
-    SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif

@@ -196,8 +196,13 @@ void KeyDecoder::feedByte(std::uint8_t byte, Instant now) {
         state_ = State::ground;
         return;
       }
-      // ESC again starts afresh; a control byte or a byte beyond ASCII counts on its own.
+      // ESC again: the first one is the Esc key (Esc and then a key, come in together over a
+      // slow link), and a sequence starts afresh. A control byte or a byte beyond ASCII
+      // counts on its own.
       state_ = State::ground;
+      if (byte == kEsc) {
+        emit(KeyKind::escape);
+      }
       ground(byte, now);
       return;
     case State::csi:

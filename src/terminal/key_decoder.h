@@ -41,8 +41,8 @@ struct Key {
 //                       dropped. ESC [ [ x is a Linux console function key.
 //   ESC O P... F        SS3, the same shape: cursor keys and the keypad in application mode.
 //   ESC x               Alt with a key (ESC and a printable byte or DEL at once): no key.
-//   ESC                 alone for kEscapeWait: the Esc key. An ESC anywhere, also inside a
-//                       sequence, starts a sequence afresh.
+//   ESC                 alone for kEscapeWait, or followed by another ESC: the Esc key. An
+//                       ESC inside a sequence starts a sequence afresh.
 //   UTF-8               a lead byte collects its continuation bytes; the character becomes its
 //                       PC character 128..255 where there is one, else a refused key. An
 //                       invalid byte or a wait of kEscapeWait ends the collection: the bytes

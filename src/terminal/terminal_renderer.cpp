@@ -169,8 +169,8 @@ void TerminalRenderer::setColours(const Cell& cell) {
 }
 
 std::string TerminalRenderer::fullColours() const {
-  return "\x1b[0;" + std::string(shown_->blinking ? "5;" : "") + std::to_string(shown_->foreground) +
-         ";" + std::to_string(shown_->background) + "m";
+  return "\x1b[0;" + std::string(shown_->blinking ? "5;" : "") +
+         std::to_string(shown_->foreground) + ";" + std::to_string(shown_->background) + "m";
 }
 
 void TerminalRenderer::setBackground(const Cell& cell) {
