@@ -48,6 +48,7 @@ volatile std::sig_atomic_t g_breakAsked = 0;
 // Counts the continues after a stop; a stop by SIGTSTP is handled whole by its own handler.
 volatile std::sig_atomic_t g_continues = 0;
 volatile std::sig_atomic_t g_stopping = 0;
+std::sig_atomic_t g_continuesRead = 0;
 
 struct sigaction g_previous[NSIG];
 
@@ -201,13 +202,14 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   // waiting is still seen soon.
   constexpr int kSliceMs = 100;
   int leftMs = timeoutMs;
-  const std::sig_atomic_t continuesBefore = g_continues;
   for (;;) {
     if (g_breakAsked) {
       result.interrupted = true;
       break;
     }
-    if (g_continues != continuesBefore) {
+    if (g_continues != g_continuesRead) {
+      // Also a continue that came between reads: the caller may have missed it.
+      g_continuesRead = g_continues;
       result.continued = true;
       break;
     }

@@ -25,7 +25,7 @@ struct ReadResult {
 // Reads what is there, waiting at most timeoutMs milliseconds for it (-1: as long as it
 // takes). While a breakable read waits, SIGINT does not end the process but ends the read
 // with interrupted; outside such a read it ends the process as usual. A continue after a stop
-// ends any read, with continued.
+// ends the read with continued, also one that came since the last read.
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
 
 // The terminal as the run found it, given back on every way out: the normal end (the
