@@ -122,19 +122,24 @@ void onEndingSignal(int signal, siginfo_t* info, void*) {
     return;
   }
   restoreTerminal();
-  sigaction(signal, &g_previous[signal], nullptr);
-  // A fault of the program itself comes again when the handler returns, now to the action
-  // the run found; a signal sent is sent again.
-  if (info == nullptr || info->si_code <= 0) {
-    (void)raise(signal);
+  const bool isFault =
+      signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  if (isFault && info != nullptr && info->si_code > 0) {
+    // A fault of the program itself: it comes again when the handler returns, now to the
+    // action the run found (a sanitizer's report, or the default).
+    sigaction(signal, &g_previous[signal], nullptr);
+    return;
   }
+  // A signal sent: its default action, once the handler returns.
+  std::signal(signal, SIG_DFL);
+  (void)raise(signal);
 }
 
 void onStop(int, siginfo_t*, void*) {
   const int savedErrno = errno;
   g_stopping = 1;
   giveTerminalBack();
-  signal(SIGTSTP, SIG_DFL);
+  std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
