@@ -68,6 +68,18 @@ TEST(ScreenConsole, OverwriteAtTheLimitButNotInsert) {
   EXPECT_EQ(1, b.output.bells);
 }
 
+TEST(ScreenConsole, TypedPcCharactersCountOnceTowardsTheLimit) {
+  // 256 times e acute, two bytes each in UTF-8: 255 characters are taken, the last one rings.
+  KeyboardBench b;
+  std::string typed;
+  for (int i = 0; i < 256; ++i) {
+    typed += "\xc3\xa9";
+  }
+  b.input.add(typed + "\r");
+  EXPECT_EQ(std::string(255, '\x82'), b.console.askText("name"));
+  EXPECT_EQ(1, b.output.bells);
+}
+
 TEST(ScreenConsole, EditingKeysThroughTheTerminalsSequences) {
   struct {
     std::string keys;

@@ -134,9 +134,8 @@ TEST(KeyDecoder, IgnoresUnknownAndModifiedKeysWhole) {
       "\x1b[ q",        // an intermediate byte
       "\x1bx",          // Alt+x
       "\x1b\x7f",       // Alt+Backspace
-      "\x1b"
-      "1",             // Alt+1
-      "\x01\x04\x1c",  // Ctrl-A, Ctrl-D, Ctrl-backslash
+      "\x1b\x31",       // Alt+1
+      "\x01\x04\x1c",   // Ctrl-A, Ctrl-D, Ctrl-backslash
   };
   for (const char* bytes : kIgnored) {
     EXPECT_TRUE(decodeAll(bytes).empty()) << visible(bytes);
