@@ -41,6 +41,8 @@ struct Key {
 //                       dropped. ESC [ [ x is a Linux console function key.
 //   ESC O P... F        SS3, the same shape: cursor keys and the keypad in application mode.
 //   ESC x               Alt with a key (ESC and a printable byte or DEL at once): no key.
+//                       ESC and a control byte at once: the control byte's key (Enter, the
+//                       break) alone.
 //   ESC                 alone for kEscapeWait, or followed by another ESC: the Esc key. An
 //                       ESC inside a sequence starts a sequence afresh.
 //   UTF-8               a lead byte collects its continuation bytes; the character becomes its
