@@ -3,10 +3,17 @@
 // milliseconds. Checked: no escape or other control byte ever becomes a character of an
 // answer; the line editor agrees with a plain model of the editing keys; an answer never
 // grows beyond 255 characters; a pending Esc is always decided once its wait is over.
+// And the same input drives a second check: every key of a table (the editing keys, their
+// variants, keypad keys, UTF-8 characters, modified and unknown keys that give none), after
+// arbitrary noise and a break that ends it, split at every byte with any delay the grammar
+// allows (below the wait only where a lone Esc or a UTF-8 character is pending), and followed
+// by noise, decodes to the same keys as the same bytes all at once.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/number_syntax.h"
 #include "base/numbers.h"
@@ -81,6 +88,9 @@ void apply(const qv::Key& key, qv::LineEditor& editor, ModelLine& model) {
       model.line.clear();
       model.cursor = 0;
       break;
+    case qv::KeyKind::suspend:
+    case qv::KeyKind::refused:
+      break;
     case qv::KeyKind::enter:
     case qv::KeyKind::breakKey: {
       // The answer is read by both syntaxes; then the next answer starts afresh.
@@ -97,9 +107,134 @@ void apply(const qv::Key& key, qv::LineEditor& editor, ModelLine& model) {
   QV_FUZZ_CHECK(editor.line().size() <= qv::kAnswerLimit);
 }
 
+struct TableKey {
+  std::string_view bytes;
+  std::vector<qv::Key> keys;  // what they decode to: one key, or none
+};
+
+qv::Key named(qv::KeyKind kind) { return qv::Key{kind, 0}; }
+qv::Key typed(std::uint8_t byte) { return qv::Key{qv::KeyKind::character, byte}; }
+
+const std::vector<TableKey>& keyTable() {
+  using qv::KeyKind;
+  static const std::vector<TableKey> table = {
+      {"\x1b[D", {named(KeyKind::left)}},
+      {"\x1bOD", {named(KeyKind::left)}},
+      {"\x1b[1;1D", {named(KeyKind::left)}},
+      {"\x1b[C", {named(KeyKind::right)}},
+      {"\x1b[H", {named(KeyKind::home)}},
+      {"\x1b[1~", {named(KeyKind::home)}},
+      {"\x1bOF", {named(KeyKind::end)}},
+      {"\x1b[4~", {named(KeyKind::end)}},
+      {"\x1b[2~", {named(KeyKind::insert)}},
+      {"\x1b[3~", {named(KeyKind::del)}},
+      {"\x7f", {named(KeyKind::backspace)}},
+      {"\x08", {named(KeyKind::backspace)}},
+      {"\r", {named(KeyKind::enter)}},
+      {"\x1bOM", {named(KeyKind::enter)}},
+      {"\x03", {named(KeyKind::breakKey)}},
+      {"\x1a", {named(KeyKind::suspend)}},
+      {"\x1b", {named(KeyKind::escape)}},
+      {"a", {typed('a')}},
+      {"\t", {typed('\t')}},
+      {"\x1bOp", {typed('0')}},
+      {"\x1bOn", {typed('.')}},
+      {"\x1bOX", {typed('=')}},
+      {"\xc3\xa9", {typed(0x82)}},
+      {"\xe2\x96\x91", {typed(0xB0)}},
+      {"\xe9", {typed(0xE9)}},
+      {"\xe2\x82\xac", {named(KeyKind::refused)}},
+      {"\xf0\x9f\x98\x80", {named(KeyKind::refused)}},
+      {"\x1bO2P", {}},
+      {"\x1b[1;5D", {}},
+      {"\x1b[[A", {}},
+      {"\x1bx", {}},
+      {"\x1b\x7f", {}},
+      {"\x1b[200~", {}},
+  };
+  return table;
+}
+
+std::vector<qv::Key> takeAll(qv::KeyDecoder& decoder) {
+  std::vector<qv::Key> keys;
+  while (const std::optional<qv::Key> key = decoder.takeKey()) {
+    keys.push_back(*key);
+  }
+  return keys;
+}
+
+void feedByte(qv::KeyDecoder& decoder, std::uint8_t byte, qv::Instant now) {
+  decoder.expire(now);
+  decoder.feed(std::string_view(reinterpret_cast<const char*>(&byte), 1), now);
+}
+
+void checkKeyTable(const std::uint8_t* data, std::size_t size) {
+  std::size_t next = 0;
+  const auto take = [&]() -> std::uint8_t { return next < size ? data[next++] : 0; };
+  const TableKey& key = keyTable()[take() % keyTable().size()];
+  const std::size_t noiseLength = take() % 24;
+  std::string noiseBefore;
+  for (std::size_t i = 0; i < noiseLength; ++i) {
+    noiseBefore += static_cast<char>(take());
+  }
+  std::vector<std::uint8_t> delays;
+  for (std::size_t i = 0; i < key.bytes.size(); ++i) {
+    delays.push_back(take());
+  }
+  const std::string_view noiseAfter(reinterpret_cast<const char*>(data + next), size - next);
+  const qv::Instant wait = qv::KeyDecoder::kEscapeWait;
+
+  // The reference: a break, the key's bytes at once, the wait, the noise after.
+  qv::KeyDecoder reference;
+  qv::Instant now{0};
+  reference.feed("\x03", now);
+  reference.feed(key.bytes, now);
+  now += wait;
+  reference.expire(now);
+  reference.feed(noiseAfter, now);
+  now += wait;
+  reference.expire(now);
+  std::vector<qv::Key> expected = takeAll(reference);
+  QV_FUZZ_CHECK(!expected.empty() && expected.front() == named(qv::KeyKind::breakKey));
+  expected.erase(expected.begin());
+  QV_FUZZ_CHECK(expected.size() >= key.keys.size());
+  QV_FUZZ_CHECK(std::equal(key.keys.begin(), key.keys.end(), expected.begin()));
+
+  // The same after noise, a wait and a break, split at every byte.
+  qv::KeyDecoder decoder;
+  now = qv::Instant{0};
+  decoder.feed(noiseBefore, now);
+  now += wait;
+  feedByte(decoder, 0x03, now);
+  const std::vector<qv::Key> beforeKey = takeAll(decoder);
+  QV_FUZZ_CHECK(!beforeKey.empty() && beforeKey.back() == named(qv::KeyKind::breakKey));
+  // The grammar, not the decoder, says where the time counts: after a lone ESC, and within a
+  // UTF-8 character, the bytes come within the wait from the first.
+  const bool isUtf8 = static_cast<std::uint8_t>(key.bytes[0]) >= 0x80;
+  const qv::Instant keyStart = now;
+  for (std::size_t i = 0; i < key.bytes.size(); ++i) {
+    if (i > 0) {
+      if (isUtf8 || (i == 1 && key.bytes[0] == '\x1b')) {
+        const auto room = (keyStart + wait - now).count() - 1;
+        now += qv::Instant(room * delays[i] / 255);
+      } else {
+        now += std::chrono::milliseconds(delays[i] * 10);
+      }
+    }
+    feedByte(decoder, static_cast<std::uint8_t>(key.bytes[i]), now);
+  }
+  now += wait;
+  decoder.expire(now);
+  decoder.feed(noiseAfter, now);
+  now += wait;
+  decoder.expire(now);
+  QV_FUZZ_CHECK(takeAll(decoder) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  checkKeyTable(data, size);
   qv::KeyDecoder decoder;
   qv::LineEditor editor(qv::kAnswerLimit);
   ModelLine model;

@@ -6,9 +6,10 @@
 
 #include "fuzz_check.h"
 
-// Checks a stream written to the terminal: besides UTF-8 text only CR, LF, BEL and the escape
-// sequences the renderer lists (SGR, cursor home, erase display, cursor up/down/right, cursor
-// hidden/shown). Any other control byte would let a printed text steer the user's terminal.
+// Checks a stream written to the terminal: besides UTF-8 text only CR, LF, BS, BEL and the
+// escape sequences the renderer lists (SGR, cursor home, erase display, cursor
+// up/down/right/left, cursor hidden/shown). Any other control byte would let a printed text steer
+// the user's terminal.
 inline void checkTerminalStream(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -29,13 +30,13 @@ inline void checkTerminalStream(std::string_view bytes) {
         QV_FUZZ_CHECK(parameters == "?25" && (final == 'l' || final == 'h'));
       } else {
         QV_FUZZ_CHECK(final == 'm' || final == 'H' || final == 'J' || final == 'A' ||
-                      final == 'B' || final == 'C');
+                      final == 'B' || final == 'C' || final == 'D');
       }
       i = end + 1;
       continue;
     }
     if (byte < 0x20 || byte == 0x7F) {
-      QV_FUZZ_CHECK(byte == '\r' || byte == '\n' || byte == 0x07);
+      QV_FUZZ_CHECK(byte == '\r' || byte == '\n' || byte == '\b' || byte == 0x07);
       ++i;
       continue;
     }

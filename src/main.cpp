@@ -12,6 +12,7 @@
 #include "platform/terminal.h"
 #include "platform/tone_device.h"
 #include "console/answer_source.h"
+#include "console/echoed_answers.h"
 #include "files/file_channels.h"
 #include "terminal/keyboard_answers.h"
 #include "transcript/piped_answers.h"
@@ -65,6 +66,29 @@ qv::FileChannels* runningFiles = nullptr;
   std::exit(exitStatus);
 }
 
+// The run as a shell's job: Ctrl-Z stops it, and a continue is noticed once by each who asks.
+class ShellJob : public qv::JobControl {
+ public:
+  void stop() override { qv::platform::stopAsJob(); }
+  bool takeContinued() override { return seen(continuesSeen_); }
+  static bool seen(int& continuesSeen) {
+    const int continues = qv::platform::continuesSoFar();
+    const bool continued = continues != continuesSeen;
+    continuesSeen = continues;
+    return continued;
+  }
+
+ private:
+  int continuesSeen_ = 0;
+};
+
+// A terminal that takes no escape sequences: TERM unset, empty or "dumb" (an editor's shell
+// buffer, some IDE consoles).
+bool isDumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
 constexpr int kErrorFd = 2;
 
 // Output that cannot be written (a full disk, a closed pipe, an I/O error) stops the run at
@@ -94,23 +118,36 @@ int main() {
   qv::platform::ignoreFileSizeSignal();
   const bool inputIsKeyboard = qv::platform::isTerminal(kInputFd);
   const bool outputIsTerminal = qv::platform::isTerminal(kOutputFd);
-  qv::platform::TerminalSession session(kInputFd, inputIsKeyboard, kOutputFd, outputIsTerminal);
-  const bool keysAreRaw = inputIsKeyboard && session.rawModeError() == 0;
+  // The screen is drawn with escape sequences, and keys are read raw, only on a terminal that
+  // takes them. Otherwise a keyboard types in the terminal's own line mode with its own echo,
+  // and where that terminal is the output too the answers are not echoed a second time.
+  const bool drawsScreen = outputIsTerminal && !isDumbTerminal();
+  const bool echoedByTerminal = inputIsKeyboard && outputIsTerminal && !drawsScreen;
+  qv::platform::TerminalSession session(kInputFd, inputIsKeyboard && drawsScreen, kOutputFd,
+                                        drawsScreen);
+  const bool keysAreRaw = inputIsKeyboard && drawsScreen && session.rawModeError() == 0;
 
-  std::unique_ptr<qv::ScreenOutput> output;
-  if (outputIsTerminal) {
-    output = std::make_unique<qv::TerminalRenderer>(writeOutput);
+  std::unique_ptr<qv::ScreenOutput> device;
+  if (drawsScreen) {
+    int continuesSeen = 0;
+    device = std::make_unique<qv::TerminalRenderer>(
+        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); });
   } else {
-    output = std::make_unique<qv::TranscriptOutput>(writeOutput);
+    device = std::make_unique<qv::TranscriptOutput>(writeOutput);
   }
+  qv::EchoedAnswerOutput echoedOutput(*device);
+  qv::ScreenOutput* output = echoedByTerminal ? &echoedOutput : device.get();
   StandardInput input;
   MachineClock clock;
-  std::unique_ptr<qv::AnswerSource> answers;
+  ShellJob job;
+  std::unique_ptr<qv::AnswerSource> lines;
   if (keysAreRaw) {
-    answers = std::make_unique<qv::KeyboardAnswers>(input, clock);
+    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job);
   } else {
-    answers = std::make_unique<qv::PipedAnswers>(input);
+    lines = std::make_unique<qv::PipedAnswers>(input);
   }
+  qv::EchoedAnswers echoedAnswers(*lines, echoedOutput);
+  qv::AnswerSource* answers = echoedByTerminal ? &echoedAnswers : lines.get();
   MachineTone tone;
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);

@@ -81,7 +81,10 @@ void ScreenConsole::finish() {
   finished_ = true;
   tones_.cutOff();
   if (ending_ != Ending::normal && offersKeyAtEnd_) {
-    screen_.endLine();
+    // A break has ended its line already: the message goes on the row right below it.
+    if (ending_ == Ending::byFailure) {
+      screen_.endLine();
+    }
     screen_.printItem("Hit any key to return to system");
     output_.flush();
     answers_.awaitKey(ending_ == Ending::byFailure);

@@ -43,6 +43,10 @@ class ScreenOutput {
   // Puts the cursor back right behind the lead cell, where the finished answer is then
   // printed cell by cell; nothing when no answer has been shown since the last rewind.
   virtual void rewindAnswer() = 0;
+  // The device was given to another program and back (the run was stopped as a shell's job
+  // and continued): its cursor stands in column 1 of some row and its colours are unknown.
+  // An answer being typed is drawn afresh by the next showAnswer, from the cursor on.
+  virtual void deviceReturned() {}
   // Hands what is buffered to the device.
   virtual void flush() = 0;
 };

@@ -15,13 +15,29 @@ namespace {
 // shows the cursor.
 constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h";
 
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT};
+// Every signal whose default action ends the process, but SIGXFSZ (a write past the file size
+// limit is a failed write, not an end) and SIGKILL (which cannot be caught).
+constexpr int kEndingSignals[] = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
 // What the signal handlers need, set before they are installed.
 struct SavedTerminal {
   termios settings{};
+  termios raw{};
   int inputFd = -1;
   int outputFd = -1;
+  volatile std::sig_atomic_t wantsRaw = 0;
   volatile std::sig_atomic_t rawActive = 0;
   volatile std::sig_atomic_t resetPending = 0;
 };
@@ -29,32 +45,26 @@ SavedTerminal g_saved;
 
 volatile std::sig_atomic_t g_breakableRead = 0;
 volatile std::sig_atomic_t g_breakAsked = 0;
+// Counts the continues after a stop; a stop by SIGTSTP is handled whole by its own handler.
+volatile std::sig_atomic_t g_continues = 0;
+volatile std::sig_atomic_t g_stopping = 0;
+std::sig_atomic_t g_continuesRead = 0;
 
-void onSignal(int signal) {
-  if (signal == SIGINT && g_breakableRead) {
-    g_breakAsked = 1;
-    return;
+struct sigaction g_previous[NSIG];
+
+void writeResetBytes() {
+  if (g_saved.resetPending) {
+    // Don't check the result: nothing could be reported from here.
+    (void)write(g_saved.outputFd, kResetBytes, sizeof kResetBytes - 1);
   }
-  restoreTerminal();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
 }
 
-void restoreAtExit() { restoreTerminal(); }
-
-void installHandlers() {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a SIGINT must end the wait of a breakable read.
-  action.sa_flags = 0;
-  for (const int signal : kHandledSignals) {
-    struct sigaction previous {};
-    sigaction(signal, nullptr, &previous);
-    // A signal ignored by whoever started us stays ignored.
-    if (previous.sa_handler != SIG_IGN) {
-      sigaction(signal, &action, nullptr);
-    }
+void giveTerminalBack() {
+  writeResetBytes();
+  if (g_saved.rawActive) {
+    g_saved.rawActive = 0;
+    // TCSADRAIN: what was written is shown first, and keys typed ahead stay for the shell.
+    (void)tcsetattr(g_saved.inputFd, TCSADRAIN, &g_saved.settings);
   }
 }
 
@@ -70,12 +80,105 @@ int enterRawMode(int fd) {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  g_saved.raw = raw;
   // TCSANOW, not TCSAFLUSH: keys typed before the run started are kept for its prompts.
   if (tcsetattr(fd, TCSANOW, &raw) != 0) {
     return errno;
   }
   g_saved.rawActive = 1;
   return 0;
+}
+
+// After a continue: raw mode again, if the run had it and is in the terminal's foreground. A
+// run continued in the background is stopped by SIGTTIN when it reads, and taken back here
+// when it is continued in the foreground.
+void takeTerminalBack() {
+  if (!g_saved.wantsRaw || tcgetpgrp(g_saved.inputFd) != getpgrp()) {
+    return;
+  }
+  if (g_saved.rawActive) {
+    // Stopped without being asked (SIGSTOP): the settings saved at the start still hold, and
+    // whatever the shell set meanwhile is replaced.
+    (void)tcsetattr(g_saved.inputFd, TCSANOW, &g_saved.raw);
+  } else {
+    // Given back before the stop: the settings are saved afresh, as the user may have
+    // changed them (stty) meanwhile.
+    (void)enterRawMode(g_saved.inputFd);
+  }
+}
+
+void install(int signal, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a SIGINT must end the wait of a breakable read.
+  action.sa_flags = SA_SIGINFO;
+  sigaction(signal, &action, nullptr);
+}
+
+void onEndingSignal(int signal, siginfo_t* info, void*) {
+  if (signal == SIGINT && g_breakableRead) {
+    g_breakAsked = 1;
+    return;
+  }
+  restoreTerminal();
+  const bool isFault =
+      signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  if (isFault && info != nullptr && info->si_code > 0) {
+    // A fault of the program itself: it comes again when the handler returns, now to the
+    // action the run found (a sanitizer's report, or the default).
+    sigaction(signal, &g_previous[signal], nullptr);
+    return;
+  }
+  // A signal sent: its default action, once the handler returns.
+  std::signal(signal, SIG_DFL);
+  (void)raise(signal);
+}
+
+void onStop(int, siginfo_t*, void*) {
+  const int savedErrno = errno;
+  g_stopping = 1;
+  giveTerminalBack();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  (void)raise(SIGTSTP);
+  // The stop takes effect here, once the signal is no longer blocked; the run goes on from
+  // here when it is continued.
+  (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  install(SIGTSTP, onStop);
+  takeTerminalBack();
+  g_stopping = 0;
+  g_continues = g_continues + 1;
+  errno = savedErrno;
+}
+
+void onContinue(int, siginfo_t*, void*) {
+  if (g_stopping) {
+    return;
+  }
+  const int savedErrno = errno;
+  takeTerminalBack();
+  g_continues = g_continues + 1;
+  errno = savedErrno;
+}
+
+void restoreAtExit() { restoreTerminal(); }
+
+void installHandlers() {
+  const auto installUnlessIgnored = [](int signal, void (*handler)(int, siginfo_t*, void*)) {
+    sigaction(signal, nullptr, &g_previous[signal]);
+    // A signal ignored by whoever started us stays ignored.
+    if (g_previous[signal].sa_handler != SIG_IGN) {
+      install(signal, handler);
+    }
+  };
+  for (const int signal : kEndingSignals) {
+    installUnlessIgnored(signal, onEndingSignal);
+  }
+  installUnlessIgnored(SIGTSTP, onStop);
+  installUnlessIgnored(SIGCONT, onContinue);
 }
 
 }  // namespace
@@ -107,6 +210,12 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   for (;;) {
     if (g_breakAsked) {
       result.interrupted = true;
+      break;
+    }
+    if (g_continues != g_continuesRead) {
+      // Also a continue that came between reads: the caller may have missed it.
+      g_continuesRead = g_continues;
+      result.continued = true;
       break;
     }
     const int sliceMs = leftMs < 0 ? kSliceMs : (leftMs < kSliceMs ? leftMs : kSliceMs);
@@ -156,26 +265,32 @@ TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool 
     g_saved.outputFd = outputFd;
     g_saved.resetPending = 1;
   }
+  g_saved.inputFd = inputFd;
   installHandlers();
   std::atexit(restoreAtExit);
   if (rawInput) {
     rawModeError_ = enterRawMode(inputFd);
+    g_saved.wantsRaw = rawModeError_ == 0 ? 1 : 0;
   }
 }
 
 TerminalSession::~TerminalSession() { restoreTerminal(); }
 
 void restoreTerminal() {
-  if (g_saved.resetPending) {
-    g_saved.resetPending = 0;
-    // Don't check the result: it is too late to report anything.
-    (void)write(g_saved.outputFd, kResetBytes, sizeof kResetBytes - 1);
-  }
-  if (g_saved.rawActive) {
-    g_saved.rawActive = 0;
-    // TCSADRAIN: what was written is shown first, and keys typed ahead stay for the shell.
-    (void)tcsetattr(g_saved.inputFd, TCSADRAIN, &g_saved.settings);
+  g_saved.wantsRaw = 0;
+  giveTerminalBack();
+  g_saved.resetPending = 0;
+}
+
+void stopAsJob() {
+  struct sigaction current {};
+  sigaction(SIGTSTP, nullptr, &current);
+  // Where the run's starter ignores SIGTSTP (no job control), Ctrl-Z does nothing.
+  if (current.sa_handler != SIG_IGN) {
+    (void)raise(SIGTSTP);
   }
 }
+
+int continuesSoFar() { return static_cast<int>(g_continues); }
 
 }  // namespace qv::platform

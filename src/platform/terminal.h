@@ -18,12 +18,14 @@ struct ReadResult {
   bool timedOut = false;
   bool ended = false;        // end of file, hang-up or an error (then in error)
   bool interrupted = false;  // a SIGINT came while a breakable read waited
+  bool continued = false;    // the process was stopped and continued while the read waited
   int error = 0;
 };
 
 // Reads what is there, waiting at most timeoutMs milliseconds for it (-1: as long as it
 // takes). While a breakable read waits, SIGINT does not end the process but ends the read
-// with interrupted; outside such a read it ends the process as usual.
+// with interrupted; outside such a read it ends the process as usual. A continue after a stop
+// ends the read with continued, also one that came since the last read.
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
 
 // What a TerminalSession does with its input and output: see its constructor.
@@ -33,9 +35,12 @@ inline constexpr bool kResetOutput = true;
 inline constexpr bool kOutputAsItIs = false;
 
 // The terminal as the run found it, given back on every way out: the normal end (the
-// destructor), exit (atexit), and the signals SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE and
-// SIGABRT, whose handlers restore and then end the process with the signal's default action.
-// One session per process.
+// destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF,
+// faults ...; not SIGXFSZ), whose handlers restore and then take the action the run found.
+// Job control: SIGTSTP gives the terminal back and stops the process; when it is continued
+// in the terminal's foreground raw mode comes back (the settings saved afresh). After SIGSTOP,
+// which cannot be caught, the continue brings raw mode back too. One session per process.
 class TerminalSession {
  public:
   // rawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
@@ -56,5 +61,12 @@ class TerminalSession {
 // Gives the terminal back: the reset bytes to the output, the saved settings to the input.
 // Idempotent, and safe in a signal handler.
 void restoreTerminal();
+
+// Stops the process as a shell's job, as SIGTSTP from outside does (nothing where SIGTSTP was
+// ignored by whoever started it); returns once it is continued.
+void stopAsJob();
+
+// How many times the process was continued after a stop so far.
+int continuesSoFar();
 
 }  // namespace qv::platform

@@ -1,27 +1,61 @@
 #include "terminal/key_decoder.h"
 
+#include <vector>
+
+#include "console/cp437.h"
+
 namespace qv {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::size_t kLongestParameters = 16;
+
+bool isFinalByte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool isSequenceByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
+// The numbers of a sequence's parameters (0 where one is left out), or nothing when the
+// sequence has a private marker, an intermediate byte or a sub-parameter: no editing key.
+std::optional<std::vector<int>> parametersOf(const std::string& sequence) {
+  std::vector<int> numbers{0};
+  for (const char c : sequence) {
+    if (c == ';') {
+      numbers.push_back(0);
+    } else if (c >= '0' && c <= '9') {
+      // Capped: a key's numbers are small, and a long run must not overflow.
+      numbers.back() = numbers.back() < 1000 ? numbers.back() * 10 + (c - '0') : 1000;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
+}
+
+// Whether the parameters from index `first` on say "no modifier": left out, or 1.
+bool unmodified(const std::vector<int>& numbers, std::size_t first) {
+  for (std::size_t i = first; i < numbers.size(); ++i) {
+    if (numbers[i] > 1) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // CSI n ~ as sent by xterm, the Linux console, rxvt and screen-like terminals: 1 and 7 are
 // Home, 4 and 8 End (rxvt and the VT220 keypad send the other of each pair).
-std::optional<KeyKind> tildeKey(const std::string& parameters) {
-  if (parameters == "1" || parameters == "7") {
-    return KeyKind::home;
+std::optional<KeyKind> tildeKey(int number) {
+  switch (number) {
+    case 1:
+    case 7:
+      return KeyKind::home;
+    case 4:
+    case 8:
+      return KeyKind::end;
+    case 2:
+      return KeyKind::insert;
+    case 3:
+      return KeyKind::del;
+    default:
+      return std::nullopt;
   }
-  if (parameters == "4" || parameters == "8") {
-    return KeyKind::end;
-  }
-  if (parameters == "2") {
-    return KeyKind::insert;
-  }
-  if (parameters == "3") {
-    return KeyKind::del;
-  }
-  return std::nullopt;
 }
 
 // The final byte of CSI or SS3 for the cursor keys and Home/End (normal and application
@@ -41,6 +75,65 @@ std::optional<KeyKind> cursorKey(std::uint8_t finalByte) {
   }
 }
 
+// The character of a keypad key in application mode (SS3 p..y, n, k, m, j, o, l, X).
+std::optional<std::uint8_t> keypadCharacter(std::uint8_t finalByte) {
+  if (finalByte >= 'p' && finalByte <= 'y') {
+    return static_cast<std::uint8_t>('0' + (finalByte - 'p'));
+  }
+  switch (finalByte) {
+    case 'n':
+      return '.';
+    case 'k':
+      return '+';
+    case 'm':
+      return '-';
+    case 'j':
+      return '*';
+    case 'o':
+      return '/';
+    case 'l':
+      return ',';
+    case 'X':
+      return '=';
+    default:
+      return std::nullopt;
+  }
+}
+
+// How many continuation bytes a UTF-8 lead byte wants (0: not a lead byte), and the range
+// its first continuation byte must lie in, which rules out overlong forms, surrogates and
+// code points beyond U+10FFFF.
+struct Utf8Lead {
+  std::size_t continuations = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+};
+
+Utf8Lead utf8Lead(std::uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    return {1};
+  }
+  if (byte == 0xE0) {
+    return {2, 0xA0, 0xBF};
+  }
+  if (byte == 0xED) {
+    return {2, 0x80, 0x9F};
+  }
+  if (byte >= 0xE1 && byte <= 0xEF) {
+    return {2};
+  }
+  if (byte == 0xF0) {
+    return {3, 0x90, 0xBF};
+  }
+  if (byte >= 0xF1 && byte <= 0xF3) {
+    return {3};
+  }
+  if (byte == 0xF4) {
+    return {3, 0x80, 0x8F};
+  }
+  return {0};
+}
+
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, Instant now) {
@@ -50,21 +143,24 @@ void KeyDecoder::feed(std::string_view bytes, Instant now) {
 }
 
 void KeyDecoder::expire(Instant now) {
-  if (state_ == State::ground || now - escapeSince_ < kEscapeWait) {
+  if (!deadline() || now < *deadline()) {
     return;
   }
   if (state_ == State::escape) {
     emit(KeyKind::escape);
+    state_ = State::ground;
+  } else {
+    giveUpUtf8();
   }
-  // A sequence cut off half way is dropped: its bytes are no key.
-  state_ = State::ground;
 }
 
 std::optional<Instant> KeyDecoder::deadline() const {
-  if (state_ == State::ground) {
-    return std::nullopt;
+  // A CSI or SS3 sequence begun waits for its final byte: only a lone Esc and a UTF-8
+  // character are decided by the time.
+  if (state_ == State::escape || state_ == State::utf8) {
+    return since_ + kEscapeWait;
   }
-  return escapeSince_ + kEscapeWait;
+  return std::nullopt;
 }
 
 std::optional<Key> KeyDecoder::takeKey() {
@@ -79,64 +175,74 @@ std::optional<Key> KeyDecoder::takeKey() {
 void KeyDecoder::discard() {
   keys_.clear();
   state_ = State::ground;
+  utf8_.clear();
 }
 
 void KeyDecoder::feedByte(std::uint8_t byte, Instant now) {
-  if (state_ != State::ground && now - escapeSince_ >= kEscapeWait) {
-    expire(now);
-  }
+  expire(now);
   switch (state_) {
     case State::ground:
-      if (byte == kEsc) {
-        afterCarriageReturn_ = false;
-        state_ = State::escape;
-        escapeSince_ = now;
-        return;
-      }
-      ground(byte);
+      ground(byte, now);
       return;
     case State::escape:
-      if (byte == '[') {
-        state_ = State::csi;
-        parameters_.clear();
-        sequenceTooLong_ = false;
+      if (byte == '[' || byte == 'O') {
+        state_ = byte == '[' ? State::csi : State::ss3;
+        sequence_.clear();
+        sequenceLength_ = 0;
         return;
       }
-      if (byte == 'O') {
-        state_ = State::ss3;
+      if (byte >= 0x20 && byte <= 0x7F) {
+        // Alt with a key (Alt+x, Alt+Backspace): nothing the line editor does.
+        state_ = State::ground;
         return;
       }
-      // Esc followed by anything else is the Esc key, and the byte counts on its own.
-      emit(KeyKind::escape);
+      // ESC again: the first one is the Esc key (Esc and then a key, come in together over a
+      // slow link), and a sequence starts afresh. A control byte or a byte beyond ASCII
+      // counts on its own.
       state_ = State::ground;
-      feedByte(byte, now);
+      if (byte == kEsc) {
+        emit(KeyKind::escape);
+      }
+      ground(byte, now);
       return;
     case State::csi:
-      if (byte >= 0x20 && byte <= 0x3F) {
-        if (parameters_.size() < kLongestParameters) {
-          parameters_ += static_cast<char>(byte);
-        } else {
-          sequenceTooLong_ = true;
-        }
-        return;
-      }
-      state_ = State::ground;
-      if (byte >= 0x40 && byte <= 0x7E) {
-        finishCsi(byte);
-      }
-      // Any other byte breaks the sequence off; it is dropped with it.
-      return;
     case State::ss3:
+      sequenceByte(byte, now);
+      return;
+    case State::linuxFunction:
       state_ = State::ground;
-      finishSs3(byte);
+      if (!isFinalByte(byte)) {
+        ground(byte, now);
+      }
+      return;
+    case State::utf8:
+      utf8Byte(byte, now);
       return;
   }
 }
 
-void KeyDecoder::ground(std::uint8_t byte) {
+void KeyDecoder::ground(std::uint8_t byte, Instant now) {
   const bool followsCarriageReturn = afterCarriageReturn_;
   afterCarriageReturn_ = byte == '\r';
+  if (byte >= 0x80) {
+    const Utf8Lead lead = utf8Lead(byte);
+    if (lead.continuations == 0) {
+      // No UTF-8: the byte is the PC character of that byte.
+      emit(KeyKind::character, byte);
+      return;
+    }
+    state_ = State::utf8;
+    utf8_.assign(1, static_cast<char>(byte));
+    utf8Needed_ = lead.continuations;
+    codePoint_ = byte & (0x3FU >> lead.continuations);
+    since_ = now;
+    return;
+  }
   switch (byte) {
+    case kEsc:
+      state_ = State::escape;
+      since_ = now;
+      return;
     case '\r':
       emit(KeyKind::enter);
       return;
@@ -153,43 +259,112 @@ void KeyDecoder::ground(std::uint8_t byte) {
     case 0x03:
       emit(KeyKind::breakKey);
       return;
+    case 0x1A:
+      emit(KeyKind::suspend);
+      return;
     case '\t':
       emit(KeyKind::character, byte);
       return;
     default:
       break;
   }
-  // Other control bytes are keys without a meaning here (Ctrl-A, Ctrl-Z, ...).
+  // Other control bytes are keys without a meaning here (Ctrl-A, Ctrl-D, ...).
   if (byte >= 0x20) {
     emit(KeyKind::character, byte);
   }
 }
 
-void KeyDecoder::finishCsi(std::uint8_t finalByte) {
-  if (sequenceTooLong_) {
+void KeyDecoder::sequenceByte(std::uint8_t byte, Instant now) {
+  if (state_ == State::csi && sequenceLength_ == 0 && byte == '[') {
+    state_ = State::linuxFunction;
     return;
   }
-  std::optional<KeyKind> kind;
-  if (finalByte == '~') {
-    kind = tildeKey(parameters_);
-  } else if (parameters_.empty() || parameters_ == "1") {
-    // CSI 1 H and friends carry a modifier parameter of 1, that is none.
-    kind = cursorKey(finalByte);
+  if (isSequenceByte(byte)) {
+    if (++sequenceLength_ > kLongestSequence) {
+      // No key is this long: the sequence is dropped, and what follows counts again.
+      state_ = State::ground;
+      return;
+    }
+    sequence_ += static_cast<char>(byte);
+    return;
   }
-  if (kind) {
-    emit(*kind);
+  const bool isSs3 = state_ == State::ss3;
+  state_ = State::ground;
+  if (isFinalByte(byte)) {
+    finishSequence(isSs3, byte);
+    return;
   }
+  // A control byte (ESC, Enter, Ctrl-C ...) or a byte beyond ASCII breaks the sequence off;
+  // it counts on its own.
+  ground(byte, now);
 }
 
-void KeyDecoder::finishSs3(std::uint8_t finalByte) {
-  if (finalByte == 'M') {
-    // Enter on the keypad in application mode.
-    emit(KeyKind::enter);
+void KeyDecoder::finishSequence(bool isSs3, std::uint8_t finalByte) {
+  const std::optional<std::vector<int>> numbers = parametersOf(sequence_);
+  if (!numbers) {
+    return;
+  }
+  if (finalByte == '~') {
+    if (!isSs3 && numbers->size() <= 2 && unmodified(*numbers, 1)) {
+      if (const std::optional<KeyKind> kind = tildeKey((*numbers)[0])) {
+        emit(*kind);
+      }
+    }
+    return;
+  }
+  // CSI 1 H, CSI 1 ; 1 D and friends carry a modifier of 1, that is none; any other
+  // modifier (Ctrl-Left, Shift-F1 as SS3 2 P) makes a key that means nothing here.
+  if (!unmodified(*numbers, 0)) {
     return;
   }
   if (const std::optional<KeyKind> kind = cursorKey(finalByte)) {
     emit(*kind);
+    return;
   }
+  if (!isSs3) {
+    return;
+  }
+  // The keypad in application mode: Enter, and the characters of its other keys.
+  if (finalByte == 'M') {
+    emit(KeyKind::enter);
+  } else if (const std::optional<std::uint8_t> character = keypadCharacter(finalByte)) {
+    emit(KeyKind::character, *character);
+  }
+}
+
+void KeyDecoder::utf8Byte(std::uint8_t byte, Instant now) {
+  const Utf8Lead lead = utf8Lead(static_cast<std::uint8_t>(utf8_[0]));
+  const bool first = utf8_.size() == 1;
+  const std::uint8_t low = first ? lead.low : std::uint8_t{0x80};
+  const std::uint8_t high = first ? lead.high : std::uint8_t{0xBF};
+  if (byte < low || byte > high) {
+    giveUpUtf8();
+    ground(byte, now);
+    return;
+  }
+  utf8_ += static_cast<char>(byte);
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3FU);
+  if (--utf8Needed_ > 0) {
+    return;
+  }
+  state_ = State::ground;
+  utf8_.clear();
+  if (const std::optional<std::uint8_t> pc = upperByteOf(codePoint_)) {
+    emit(KeyKind::character, *pc);
+  } else {
+    emit(KeyKind::refused);
+  }
+}
+
+void KeyDecoder::giveUpUtf8() {
+  if (state_ != State::utf8) {
+    return;
+  }
+  state_ = State::ground;
+  for (const char byte : utf8_) {
+    emit(KeyKind::character, static_cast<std::uint8_t>(byte));
+  }
+  utf8_.clear();
 }
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 
 namespace qv {
 
-// A key as the line editor sees it; a character key carries its byte.
+// A key as the line editor sees it; a character key carries its byte (a PC character).
 enum class KeyKind {
   character,
   enter,
@@ -23,6 +23,8 @@ enum class KeyKind {
   end,
   escape,
   breakKey,
+  suspend,  // Ctrl-Z: stop the program as a shell's job
+  refused,  // a character the answer cannot hold (none of the PC characters): the bell
 };
 
 struct Key {
@@ -31,18 +33,35 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Turns the bytes a terminal sends into keys. It is told the time with each byte, so that a
-// lone Esc is told from the start of an escape sequence by a short wait: an Esc with nothing
-// after it for kEscapeWait is the Esc key. Unknown sequences and other control bytes give no
-// key, so no escape byte ever reaches an answer.
+// Turns the bytes a terminal sends into keys, by the grammar of ECMA-48 input rather than by
+// a list of known sequences:
+//   ESC [ P... I... F   CSI: parameter bytes 0x30..0x3F, intermediates 0x20..0x2F, a final
+//                       byte 0x40..0x7E; it runs to its final byte however long the terminal
+//                       or the link takes, up to kLongestSequence bytes, after which it is
+//                       dropped. ESC [ [ x is a Linux console function key.
+//   ESC O P... F        SS3, the same shape: cursor keys and the keypad in application mode.
+//   ESC x               Alt with a key (ESC and a printable byte or DEL at once): no key.
+//                       ESC and a control byte at once: the control byte's key (Enter, the
+//                       break) alone.
+//   ESC                 alone for kEscapeWait, or followed by another ESC: the Esc key. An
+//                       ESC inside a sequence starts a sequence afresh.
+//   UTF-8               a lead byte collects its continuation bytes; the character becomes its
+//                       PC character 128..255 where there is one, else a refused key. An
+//                       invalid byte or a wait of kEscapeWait ends the collection: the bytes
+//                       are then PC characters of their own, as a byte that is no UTF-8 is.
+// Parameters are read as numbers: a modifier (the second parameter) other than 1 makes a key
+// without a meaning here. Unknown sequences give no key, whole, and no control byte ever
+// becomes a character of an answer, so no escape byte reaches an answer.
 class KeyDecoder {
  public:
   static constexpr Instant kEscapeWait = std::chrono::milliseconds(100);
+  // Bytes after ESC [ or ESC O; no key a terminal sends comes near it.
+  static constexpr std::size_t kLongestSequence = 32;
 
   void feed(std::string_view bytes, Instant now);
-  // Decides a sequence that has waited long enough (a lone Esc becomes the Esc key).
+  // Decides what has waited long enough: a lone Esc, a UTF-8 character cut short.
   void expire(Instant now);
-  // When a pending Esc will be decided, if one is pending.
+  // When a pending Esc or UTF-8 character will be decided, if one is pending.
   std::optional<Instant> deadline() const;
 
   // The next decoded key, oldest first.
@@ -52,18 +71,23 @@ class KeyDecoder {
   void discard();
 
  private:
-  enum class State { ground, escape, csi, ss3 };
+  enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };
 
   void feedByte(std::uint8_t byte, Instant now);
-  void ground(std::uint8_t byte);
-  void finishCsi(std::uint8_t finalByte);
-  void finishSs3(std::uint8_t finalByte);
+  void ground(std::uint8_t byte, Instant now);
+  void sequenceByte(std::uint8_t byte, Instant now);
+  void utf8Byte(std::uint8_t byte, Instant now);
+  void finishSequence(bool isSs3, std::uint8_t finalByte);
+  void giveUpUtf8();
   void emit(KeyKind kind, std::uint8_t byte = 0) { keys_.push_back(Key{kind, byte}); }
 
   State state_ = State::ground;
-  std::string parameters_;
-  bool sequenceTooLong_ = false;
-  Instant escapeSince_{};
+  std::string sequence_;  // parameter and intermediate bytes of CSI or SS3
+  std::size_t sequenceLength_ = 0;
+  std::string utf8_;  // the bytes of a UTF-8 character so far
+  std::size_t utf8Needed_ = 0;
+  char32_t codePoint_ = 0;
+  Instant since_{};
   bool afterCarriageReturn_ = false;
   std::deque<Key> keys_;
 };

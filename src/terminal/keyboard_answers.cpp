@@ -39,8 +39,12 @@ bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
     case KeyKind::escape:
       editor.clear();
       return true;
+    case KeyKind::refused:
+      output.bell();
+      return false;
     case KeyKind::enter:
     case KeyKind::breakKey:
+    case KeyKind::suspend:
       return false;
   }
   return false;
@@ -48,7 +52,8 @@ bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
 
 }  // namespace
 
-KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock) : input_(input), clock_(clock) {}
+KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs)
+    : input_(input), clock_(clock), jobs_(jobs) {}
 
 TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput& output) {
   LineEditor editor(kAnswerLimit);
@@ -71,7 +76,20 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
         return {editor.line(),
                 key->kind == KeyKind::enter ? AnswerEnd::entered : AnswerEnd::breakKey};
       }
+      if (key->kind == KeyKind::suspend) {
+        output.flush();
+        jobs_.stop();
+        continue;
+      }
       changed = edit(editor, *key, output) || changed;
+    }
+    if (jobs_.takeContinued()) {
+      // The prompt's row again, up to the lead cell, and the answer drawn afresh behind it.
+      output.deviceReturned();
+      for (int column = 1; column <= leadColumn; ++column) {
+        output.printCell(screen.cellAt(screen.cursorRow(), column));
+      }
+      changed = true;
     }
     if (changed) {
       show();
@@ -98,18 +116,27 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
       }
     }
   }
-  if (decoder_.hasKey()) {
-    (void)decoder_.takeKey();
-    return;
+  while (const std::optional<Key> key = decoder_.takeKey()) {
+    if (key->kind != KeyKind::suspend) {
+      return;
+    }
+    jobs_.stop();
   }
   // Any key is a key press here, also one that means nothing to the line editor (Ctrl-D, a
-  // function key): whatever bytes come end the wait.
+  // function key): whatever bytes come end the wait, but Ctrl-Z alone stops the run first.
   decoder_.discard();
   for (;;) {
     const InputChunk chunk = input_.read(std::nullopt, kNotBreakable);
-    if (!chunk.bytes.empty() || chunk.ended || chunk.interrupted) {
+    if (chunk.ended || chunk.interrupted) {
       return;
     }
+    if (chunk.bytes.empty()) {
+      continue;
+    }
+    if (chunk.bytes.find_first_not_of('\x1a') != std::string::npos) {
+      return;
+    }
+    jobs_.stop();
   }
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "console/answer_source.h"
+#include "terminal/job_control.h"
 #include "terminal/key_decoder.h"
 
 namespace qv {
 
 // Answers typed at a keyboard in raw mode, with the line editor's keys. Keys typed or pasted
 // ahead are kept for the prompts that follow; the typing is redrawn only when no further key
-// is waiting, so a paste costs one redraw.
+// is waiting, so a paste costs one redraw. Ctrl-Z stops the run as a shell's job; once the run
+// is continued (also after a stop from outside) the prompt's row is drawn again with the
+// answer, and typing goes on where it was.
 class KeyboardAnswers : public AnswerSource {
  public:
-  KeyboardAnswers(ByteInput& input, Clock& clock);
+  KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs = noJobControl());
 
   TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) override;
   void awaitKey(bool dropTypeAhead) override;
@@ -23,6 +26,7 @@ class KeyboardAnswers : public AnswerSource {
 
   ByteInput& input_;
   Clock& clock_;
+  JobControl& jobs_;
   KeyDecoder decoder_;
 };
 

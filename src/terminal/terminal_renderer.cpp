@@ -24,10 +24,13 @@ int backgroundCode(int pcBackground) {
 }
 
 constexpr int kLastColumn = 80;
+// Bytes of an answer update beyond which the cursor is hidden while it is drawn.
+constexpr std::size_t kLongUpdate = 40;
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(Write write) : write_(std::move(write)) {}
+TerminalRenderer::TerminalRenderer(Write write, std::function<bool()> wasLent)
+    : write_(std::move(write)), wasLent_(std::move(wasLent)) {}
 
 void TerminalRenderer::printCell(const Cell& cell) { putGlyph(cell); }
 
@@ -51,32 +54,67 @@ void TerminalRenderer::showAnswer(const AnswerView& view) {
     editCursor_ =
         EditCursor{0, std::min(view.leadColumn + 1, kLastColumn), view.leadColumn == kLastColumn};
     lowestEditRow_ = 0;
-    shownLength_ = 0;
+    shownText_.clear();
   }
   lead_ = view.lead;
   leadColumn_ = view.leadColumn;
-  buffer_ += "\x1b[?25l";
-  editMoveTo(0);
-  editPut(lead_);
-  Cell cell = view.lead;
-  for (const char byte : view.text) {
-    cell.byte = static_cast<std::uint8_t>(byte);
-    editPut(cell);
+  const std::size_t updateStart = buffer_.size();
+  // Only what differs from the answer as shown is written: the characters from the first
+  // that changed on (to the last that changed when the length stayed), blanks over what a
+  // shorter answer left behind, and the moves between.
+  const std::string_view text = view.text;
+  std::size_t first = 0;
+  while (first < text.size() && first < shownText_.size() && text[first] == shownText_[first]) {
+    ++first;
   }
-  cell.byte = ' ';
-  for (std::size_t i = view.text.size(); i < shownLength_; ++i) {
-    editPut(cell);
+  std::size_t last = std::max(text.size(), shownText_.size());
+  if (text.size() == shownText_.size()) {
+    while (last > first && text[last - 1] == shownText_[last - 1]) {
+      --last;
+    }
   }
-  shownLength_ = view.text.size();
-  // The place behind the answer's last character may be on a row not yet reached: the cursor
-  // then stays behind column 80.
-  const std::size_t cursorPosition = view.cursor + 1;
-  const int cursorRow =
-      static_cast<int>((static_cast<std::size_t>(leadColumn_ - 1) + cursorPosition) / kLastColumn);
-  if (cursorRow <= lowestEditRow_) {
-    editMoveTo(cursorPosition);
+  if (first < last) {
+    editMoveTo(first + 1);
+    Cell cell = lead_;
+    for (std::size_t i = first; i < last; ++i) {
+      cell.byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '};
+      editPut(cell);
+    }
   }
-  buffer_ += "\x1b[?25h";
+  shownText_.assign(text);
+  placeCursor(view.cursor + 1);
+  // A long update is drawn with the cursor hidden, so that it is not seen racing along.
+  if (buffer_.size() - updateStart > kLongUpdate) {
+    buffer_.insert(updateStart, "\x1b[?25l");
+    buffer_ += "\x1b[?25h";
+  }
+}
+
+void TerminalRenderer::deviceReturned() {
+  editing_ = false;
+  shown_.reset();
+  buffer_ += '\r';
+}
+
+void TerminalRenderer::placeCursor(std::size_t position) {
+  const std::size_t linear = static_cast<std::size_t>(leadColumn_ - 1) + position;
+  const int row = static_cast<int>(linear / kLastColumn);
+  if (row <= lowestEditRow_) {
+    editMoveTo(position);
+    return;
+  }
+  // The place is the first cell of a row not reached yet: the cursor waits behind column 80
+  // of the row above, where writing that row's last cell again leaves it.
+  const std::size_t before = position - 1;
+  if (editCursor_.behindColumn80 && editCursor_.row == row - 1) {
+    return;
+  }
+  editMoveTo(before);
+  Cell cell = lead_;
+  if (before > 0) {
+    cell.byte = static_cast<std::uint8_t>(shownText_[before - 1]);
+  }
+  editPut(cell);
 }
 
 void TerminalRenderer::rewindAnswer() {
@@ -92,6 +130,10 @@ void TerminalRenderer::flush() {
   if (buffer_.empty()) {
     return;
   }
+  if (wasLent_ && wasLent_() && shown_) {
+    // The terminal's attributes were reset when it was given back.
+    buffer_.insert(0, fullColours());
+  }
   write_(buffer_);
   buffer_.clear();
 }
@@ -99,6 +141,11 @@ void TerminalRenderer::flush() {
 void TerminalRenderer::setColours(const Cell& cell) {
   const Shown wanted{foregroundCode(cell.foreground), backgroundCode(cell.background),
                      cell.foreground >= 16};
+  if (!shown_) {
+    shown_ = wanted;
+    buffer_ += fullColours();
+    return;
+  }
   std::string parameters;
   const auto add = [&parameters](int code) {
     if (!parameters.empty()) {
@@ -106,28 +153,24 @@ void TerminalRenderer::setColours(const Cell& cell) {
     }
     parameters += std::to_string(code);
   };
-  if (!shown_) {
-    add(0);
-    if (wanted.blinking) {
-      add(5);
-    }
+  if (shown_->blinking != wanted.blinking) {
+    add(wanted.blinking ? 5 : 25);
+  }
+  if (shown_->foreground != wanted.foreground) {
     add(wanted.foreground);
+  }
+  if (shown_->background != wanted.background) {
     add(wanted.background);
-  } else {
-    if (shown_->blinking != wanted.blinking) {
-      add(wanted.blinking ? 5 : 25);
-    }
-    if (shown_->foreground != wanted.foreground) {
-      add(wanted.foreground);
-    }
-    if (shown_->background != wanted.background) {
-      add(wanted.background);
-    }
   }
   if (!parameters.empty()) {
     buffer_ += "\x1b[" + parameters + "m";
   }
   shown_ = wanted;
+}
+
+std::string TerminalRenderer::fullColours() const {
+  return "\x1b[0;" + std::string(shown_->blinking ? "5;" : "") +
+         std::to_string(shown_->foreground) + ";" + std::to_string(shown_->background) + "m";
 }
 
 void TerminalRenderer::setBackground(const Cell& cell) {
@@ -169,16 +212,44 @@ void TerminalRenderer::editMoveTo(std::size_t position) {
   const std::size_t linear = static_cast<std::size_t>(leadColumn_ - 1) + position;
   const int row = static_cast<int>(linear / kLastColumn);
   const int column = static_cast<int>(linear % kLastColumn) + 1;
+  if (!editCursor_.behindColumn80 && row == editCursor_.row) {
+    // On the same row: the shortest of backspaces, a move left, or CR and a move right.
+    if (column == editCursor_.column) {
+      return;
+    }
+    std::string move;
+    if (column > editCursor_.column) {
+      move = rightBy(column - editCursor_.column);
+    } else {
+      const int back = editCursor_.column - column;
+      move = back <= 4 ? std::string(static_cast<std::size_t>(back), '\b')
+                       : "\x1b[" + std::to_string(back) + "D";
+      const std::string fromStart = "\r" + rightBy(column - 1);
+      if (fromStart.size() < move.size()) {
+        move = fromStart;
+      }
+    }
+    buffer_ += move;
+    editCursor_.column = column;
+    return;
+  }
+  // Across rows, or from behind column 80 (where terminals differ on what a move does): from
+  // column 1 of the cursor's row.
   buffer_ += '\r';
   if (row < editCursor_.row) {
     buffer_ += "\x1b[" + std::to_string(editCursor_.row - row) + "A";
   } else if (row > editCursor_.row) {
     buffer_ += "\x1b[" + std::to_string(row - editCursor_.row) + "B";
   }
-  if (column > 1) {
-    buffer_ += "\x1b[" + std::to_string(column - 1) + "C";
-  }
+  buffer_ += rightBy(column - 1);
   editCursor_ = EditCursor{row, column, false};
+}
+
+std::string TerminalRenderer::rightBy(int columns) {
+  if (columns <= 0) {
+    return "";
+  }
+  return columns == 1 ? "\x1b[C" : "\x1b[" + std::to_string(columns) + "C";
 }
 
 }  // namespace qv

@@ -23,15 +23,21 @@ namespace qv {
 //   CR LF              a line end, and the wrap behind column 80 (so a wider terminal shows
 //                      the same rows)
 //   BEL                the bell
-//   CR, ESC [ n A, ESC [ n B, ESC [ n C
-//                      while an answer is edited: to column 1, n rows up, n rows down,
-//                      n columns right
+//   CR, BS, ESC [ n A, ESC [ n B, ESC [ n C, ESC [ n D
+//                      while an answer is edited: to column 1, one column left, n rows up,
+//                      n rows down, n columns right, n columns left (n left out for 1)
 //   ESC [ ? 25 l  ESC [ ? 25 h
-//                      the cursor hidden while an answer is redrawn, and shown again
+//                      the cursor hidden while a long change of an answer is drawn, and
+//                      shown again
+// While an answer is edited only what changed is written: a character appended is that
+// character, a cursor move is a move, an insert or a delete the rest of the line and a move
+// back.
 class TerminalRenderer : public ScreenOutput {
  public:
   using Write = std::function<void(std::string_view)>;
-  explicit TerminalRenderer(Write write);
+  // wasLent: true once after the terminal was given to another program and back (the run
+  // was stopped and continued); the colours are then set again before the next bytes.
+  explicit TerminalRenderer(Write write, std::function<bool()> wasLent = {});
 
   void printCell(const Cell& cell) override;
   void endRow(const Cell& blank) override;
@@ -39,6 +45,7 @@ class TerminalRenderer : public ScreenOutput {
   void bell() override;
   void showAnswer(const AnswerView& view) override;
   void rewindAnswer() override;
+  void deviceReturned() override;
   void flush() override;
 
  private:
@@ -55,18 +62,22 @@ class TerminalRenderer : public ScreenOutput {
   };
 
   void setColours(const Cell& cell);
+  std::string fullColours() const;
   void setBackground(const Cell& cell);
   void putGlyph(const Cell& cell);
   void editPut(const Cell& cell);
   void editMoveTo(std::size_t position);
+  void placeCursor(std::size_t position);
+  static std::string rightBy(int columns);
 
   Write write_;
+  std::function<bool()> wasLent_;
   std::string buffer_;
   std::optional<Shown> shown_;
   bool editing_ = false;
   EditCursor editCursor_;
   int lowestEditRow_ = 0;
-  std::size_t shownLength_ = 0;
+  std::string shownText_;
   Cell lead_;
   int leadColumn_ = 1;
 };

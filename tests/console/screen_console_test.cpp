@@ -68,6 +68,18 @@ TEST(ScreenConsole, OverwriteAtTheLimitButNotInsert) {
   EXPECT_EQ(1, b.output.bells);
 }
 
+TEST(ScreenConsole, TypedPcCharactersCountOnceTowardsTheLimit) {
+  // 256 times e acute, two bytes each in UTF-8: 255 characters are taken, the last one rings.
+  KeyboardBench b;
+  std::string typed;
+  for (int i = 0; i < 256; ++i) {
+    typed += "\xc3\xa9";
+  }
+  b.input.add(typed + "\r");
+  EXPECT_EQ(std::string(255, '\x82'), b.console.askText("name"));
+  EXPECT_EQ(1, b.output.bells);
+}
+
 TEST(ScreenConsole, EditingKeysThroughTheTerminalsSequences) {
   struct {
     std::string keys;
@@ -100,7 +112,7 @@ TEST(ScreenConsole, TextAnswersAsTyped) {
     const char* answer;
   } kCases[] = {
       {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y\t"},
-      {"\"a,b\"\r", "a,b"}, {"Y\r", "Y"},       {"\xc3\xa9.nes\r", "\xc3\xa9.nes"},
+      {"\"a,b\"\r", "a,b"}, {"Y\r", "Y"},       {"\xc3\xa9.nes\r", "\x82.nes"},
   };
   for (const auto& c : kCases) {
     KeyboardBench b;
@@ -151,9 +163,8 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
   EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
   EXPECT_EQ("name? ab*Break*", b.row(1));
   b.console.finish();
-  EXPECT_EQ("", b.row(2));
-  EXPECT_EQ("Hit any key to return to system", b.row(3));
-  EXPECT_EQ(4, b.console.screen().cursorRow());
+  EXPECT_EQ("Hit any key to return to system", b.row(2));
+  EXPECT_EQ(3, b.console.screen().cursorRow());
   EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
   b.console.finish();
   EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";

@@ -19,8 +19,7 @@ TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
   s.send("ab\x03");
   ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
   EXPECT_EQ(std::string(kModePrompt) + "ab*Break*", s.rowText(11));
-  EXPECT_EQ("", s.rowText(12));
-  EXPECT_EQ("Hit any key to return to system", s.rowText(13));
+  EXPECT_EQ("Hit any key to return to system", s.rowText(12));
   s.send("q");
   EXPECT_EQ(0, s.waitForExit());
   expectTerminalGivenBack(s);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -177,10 +178,14 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   EXPECT_EQ(0, WEXITSTATUS(normal));
   EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "the reset is written once";
 
-  // A signal: the settings come back and the signal ends the process.
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  // A signal whose default action ends the process: the settings come back and the signal
+  // ends it, with a core dump where that is its default (none written here).
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+                           SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV}) {
     const int status = inChild(
         [&] {
+          const rlimit noCore{0, 0};
+          setrlimit(RLIMIT_CORE, &noCore);
           TerminalSession session(pty.slave, kRawInput, pty.slave, kResetOutput);
           ready();
           pause();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/screen_model.h"
@@ -180,19 +182,45 @@ TEST(TerminalRenderer, NoByteOfATextReachesTheTerminalAsAControl) {
   EXPECT_EQ("\x1b\r\n\r\n\r\n", controls);
 }
 
-TEST(TerminalRenderer, RedrawsTheAnswerWithRelativeMoves) {
+// One edit of the answer: the line and cursor after it, and the bytes the terminal gets.
+struct EditStep {
+  const char* text;
+  std::size_t cursor;
+  const char* bytes;
+};
+
+void expectSteps(Rendered& r, int leadColumn, const std::vector<EditStep>& steps) {
+  const Cell lead = r.screen.cellBeforeCursor();
+  for (const EditStep& step : steps) {
+    r.renderer.showAnswer(AnswerView{lead, leadColumn, step.text, step.cursor});
+    EXPECT_EQ(step.bytes, r.take()) << "to \"" << step.text << "\" cursor " << step.cursor;
+  }
+}
+
+TEST(TerminalRenderer, WritesOnlyWhatAnEditChanged) {
   Rendered r;
   r.screen.printRaw("name? ");
   (void)r.take();
-  const Cell lead = r.screen.cellBeforeCursor();
-  r.renderer.showAnswer(AnswerView{lead, 6, "ab", 2});
-  // hide the cursor, back to the lead cell, lead and answer, cursor behind the answer
-  EXPECT_EQ("\x1b[?25l\r\x1b[5C ab\r\x1b[8C\x1b[?25h", r.take());
-  r.renderer.showAnswer(AnswerView{lead, 6, "a", 0});
-  // the shorter answer blanks what the longer one left
-  EXPECT_EQ("\x1b[?25l\r\x1b[5C a \r\x1b[6C\x1b[?25h", r.take());
+  expectSteps(r, 6,
+              {
+                  {"a", 1, "a"},                // appended: the character itself
+                  {"ab", 2, "b"},               //
+                  {"ab", 1, "\b"},              // Left
+                  {"ax", 2, "x"},               // overwritten
+                  {"ax", 0, "\b\b"},            // Home
+                  {"zax", 1, "zax\b\b"},        // inserted: the rest, and back
+                  {"zx", 1, "x \b\b"},          // deleted: the rest, a blank, and back
+                  {"zx", 2, "\x1b[C"},          // End
+                  {"zx", 2, ""},                // nothing changed
+                  {"", 0, "\b\b  \b\b"},        // Esc: blanks over the line
+                  {"abcdefgh", 8, "abcdefgh"},  //
+                  {"abcdefgh", 1, "\x1b[7D"},   // far left: one move
+                  {"abcdefgh", 0, "\b"},        //
+                  {"abcdefgh", 8, "\x1b[8C"},   //
+              });
   r.renderer.rewindAnswer();
-  EXPECT_EQ("\r\x1b[5C ", r.take());
+  // Back to the lead cell, drawn again, behind which the finished answer is printed.
+  EXPECT_EQ("\x1b[9D ", r.take());
   r.renderer.rewindAnswer();
   EXPECT_EQ("", r.take());
 }
@@ -201,19 +229,61 @@ TEST(TerminalRenderer, AnswerAcrossRowsMovesUpAndDown) {
   Rendered r;
   r.screen.printRaw(std::string(77, 'p') + "? ");
   (void)r.take();
-  const Cell lead = r.screen.cellBeforeCursor();
-  r.renderer.showAnswer(AnswerView{lead, 79, "abc", 1});
-  EXPECT_EQ("\x1b[?25l\r\x1b[78C a\r\nbc\r\x1b[?25h", r.take());
-  r.renderer.showAnswer(AnswerView{lead, 79, "abc", 3});
-  EXPECT_EQ("\x1b[?25l\r\x1b[1A\x1b[78C a\r\nbc\r\x1b[2C\x1b[?25h", r.take());
+  expectSteps(r, 79,
+              {
+                  {"abc", 1, "a\r\nbc\r"},
+                  {"abc", 3, "\x1b[2C"},
+                  {"abc", 0, "\r\x1b[1A\x1b[79C"},
+                  {"xbc", 1, "x\r\x1b[1B"},  // from behind column 80: by column 1
+                  {"xbc", 2, "\x1b[C"},
+              });
 
   // Behind an answer that ends in column 80 the cursor stays there: the row below does not
-  // exist yet.
+  // exist yet, and it is reached again by drawing the last cell again.
   Rendered fresh;
   fresh.screen.printRaw(std::string(77, 'p') + "? ");
   (void)fresh.take();
-  fresh.renderer.showAnswer(AnswerView{lead, 79, "a", 1});
-  EXPECT_EQ("\x1b[?25l\r\x1b[78C a\x1b[?25h", fresh.take());
+  expectSteps(fresh, 79,
+              {
+                  {"a", 1, "a"},
+                  {"a", 0, "\r\x1b[79C"},
+                  {"a", 1, "a"},
+              });
+}
+
+TEST(TerminalRenderer, ALongChangeIsDrawnWithTheCursorHidden) {
+  Rendered r;
+  r.screen.printRaw("name? ");
+  (void)r.take();
+  const std::string pasted(50, 'p');
+  expectSteps(r, 6, {{pasted.c_str(), 50, ("\x1b[?25l" + pasted + "\x1b[?25h").c_str()}});
+}
+
+TEST(TerminalRenderer, AfterTheTerminalWasLentTheAnswerAndColoursAreDrawnAfresh) {
+  bool lent = false;
+  std::string written;
+  TerminalRenderer renderer([&written](std::string_view bytes) { written += bytes; },
+                            [&lent] { return std::exchange(lent, false); });
+  ScreenModel screen(renderer);
+  screen.printRaw("n? ");
+  const Cell lead = screen.cellBeforeCursor();
+  renderer.showAnswer(AnswerView{lead, 3, "ab", 2});
+  renderer.flush();
+  written.clear();
+
+  // Stopped and continued while the map is drawn: the pen is set again before the next cell.
+  lent = true;
+  screen.printRaw("c");
+  renderer.flush();
+  EXPECT_EQ("\x1b[0;37;40mc", written);
+  written.clear();
+
+  // At a prompt the answer's row is drawn again from column 1, and then the whole answer.
+  renderer.deviceReturned();
+  renderer.printCell(lead);
+  renderer.showAnswer(AnswerView{lead, 1, "ab", 1});
+  renderer.flush();
+  EXPECT_EQ("\r\x1b[0;37;40m ab\b", written);
 }
 
 }  // namespace

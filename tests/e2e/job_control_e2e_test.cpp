@@ -1,0 +1,128 @@
+// qvedit as a job of an interactive shell in the terminal (bash and dash): stopped by Ctrl-Z,
+// by SIGTSTP and by SIGSTOP from outside, and continued by fg. While it is stopped the shell
+// has the terminal as qvedit found it; once continued, raw mode is back, the prompt's row is
+// drawn again and typing goes on where it was; the run then ends like one never stopped.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+#include "support/workspace.h"
+
+namespace qv::test {
+namespace {
+
+constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
+constexpr const char* kShellPrompt = "qv>";
+
+std::string cursorRowText(const PtySession& s) { return s.rowText(s.cursor().row); }
+
+bool isRaw(const termios& settings) { return (settings.c_lflag & (ECHO | ICANON | ISIG)) == 0; }
+
+struct Shell {
+  const char* name;
+  std::vector<std::string> command;
+};
+
+std::vector<Shell> shells() {
+  // No line editing: the shell reads its commands in the terminal's own line mode, so the
+  // settings it has are the ones it leaves to a job.
+  return {
+      {"bash",
+       {"/usr/bin/env", std::string("PS1=") + kShellPrompt, "bash", "--norc", "--noprofile",
+        "--noediting", "-i"}},
+      {"dash", {"/usr/bin/env", std::string("PS1=") + kShellPrompt, "dash", "-i"}},
+  };
+}
+
+enum class StopBy { ctrlZ, sigtstp, sigstop };
+
+const char* nameOf(StopBy stop) {
+  switch (stop) {
+    case StopBy::ctrlZ:
+      return "Ctrl-Z";
+    case StopBy::sigtstp:
+      return "SIGTSTP from outside";
+    case StopBy::sigstop:
+      return "SIGSTOP from outside";
+  }
+  return "";
+}
+
+pid_t readPid(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  pid_t pid = 0;
+  in >> pid;
+  return pid;
+}
+
+TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint) {
+  for (const Shell& shell : shells()) {
+    for (const StopBy stop : {StopBy::ctrlZ, StopBy::sigtstp, StopBy::sigstop}) {
+      SCOPED_TRACE(std::string(shell.name) + ", " + nameOf(stop));
+      Workspace ws;
+      ws.writeFiles();
+      PtySession s(ws.dir.path(), shell.command);
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      const termios shellSettings = s.termiosNow();
+      // The job's process id, for the signals from outside.
+      s.sendLine(std::string("sh -c 'echo $$ >qv.pid; exec ") + QVEDIT_BINARY + "'");
+      ASSERT_TRUE(s.waitForText(kModePrompt));
+      EXPECT_TRUE(isRaw(s.termiosNow()));
+      s.send("r");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
+                              "the typed r"));
+      const pid_t pid = readPid(ws.dir.path() / "qv.pid");
+      ASSERT_GT(pid, 0);
+
+      switch (stop) {
+        case StopBy::ctrlZ:
+          s.send("\x1a");
+          break;
+        case StopBy::sigtstp:
+          kill(pid, SIGTSTP);
+          break;
+        case StopBy::sigstop:
+          kill(pid, SIGSTOP);
+          break;
+      }
+      ASSERT_TRUE(s.waitForText("Stopped"));
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      if (stop != StopBy::sigstop) {
+        // What a stop that cannot be caught leaves is the shell's business.
+        EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+        EXPECT_TRUE(s.cursor().visible);
+        EXPECT_EQ(kDefaultColour, s.pen().foreground);
+      }
+
+      // A line feed, not Enter: after SIGSTOP a shell that does not mend the settings itself
+      // (dash) still reads the terminal raw, without turning Enter into a line end.
+      s.send("fg\n");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
+                              "the prompt's row drawn again"));
+      ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
+      // Typing goes on where it was, echoed once, keys decoded.
+      s.send("\x7fo\x1b[Dc");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "c"; },
+                              "the edited answer"));
+      EXPECT_EQ(static_cast<int>(std::string(kModePrompt).size()) + 2, s.cursor().column);
+
+      s.send("\x03");
+      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+      s.send("k");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+      EXPECT_TRUE(s.cursor().visible);
+      EXPECT_EQ(kDefaultColour, s.pen().foreground);
+      s.sendLine("exit");
+      EXPECT_EQ(0, s.waitForExit());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv::test
