@@ -4,18 +4,18 @@
 #include <optional>
 #include <string_view>
 
+#include "base/run_end.h"
+#include "console/answer_source.h"
+#include "console/screen_console.h"
+#include "console/tones.h"
+#include "files/file_channels.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 #include "platform/tone_device.h"
-#include "console/answer_source.h"
-#include "files/file_channels.h"
-#include "terminal/keyboard_answers.h"
-#include "transcript/piped_answers.h"
-#include "base/run_end.h"
 #include "run/run_flow.h"
-#include "console/screen_console.h"
+#include "terminal/keyboard_answers.h"
 #include "terminal/terminal_renderer.h"
-#include "console/tones.h"
+#include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
 namespace {
@@ -40,13 +40,24 @@ class MachineClock : public qv::Clock {
   void sleepUntil(qv::Instant instant) override { qv::platform::sleepUntil(instant); }
 };
 
+// Tones sound only for a person at a terminal; a scripted run stays silent, on the same timing.
 class MachineTone : public qv::ToneDevice {
  public:
-  void start(int frequencyHz) override { device_.start(frequencyHz); }
-  void stop() override { device_.stop(); }
+  explicit MachineTone(bool audible) : audible_(audible) {}
+  void start(int frequencyHz, qv::Instant length) override {
+    if (audible_) {
+      device_.start(frequencyHz, length);
+    }
+  }
+  void stop() override {
+    if (audible_) {
+      device_.stop();
+    }
+  }
 
  private:
-  qv::platform::SilentToneDevice device_;
+  bool audible_;
+  qv::platform::SoundToneDevice device_;
 };
 
 // What a run that ends deep inside needs to finish where it stands.
@@ -88,7 +99,7 @@ int main() {
   } else {
     answers = std::make_unique<qv::PipedAnswers>(input);
   }
-  MachineTone tone;
+  MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
   qv::FileChannels files;
