@@ -68,7 +68,9 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
     close();
     return;
   }
-  std::vector<std::int16_t> wave = toneSamples(frequencyHz, length, rateHz_);
+  // A tone longer than the buffer is made as long as the buffer, so that it fades out too.
+  const std::chrono::microseconds longest(bufferFrames_ * 1'000'000 / rateHz_);
+  std::vector<std::int16_t> wave = toneSamples(frequencyHz, std::min(length, longest), rateHz_);
   wave.resize(std::min<std::size_t>(wave.size(), bufferFrames_));
   std::vector<std::int16_t> frames(wave.size() * channels_);
   for (std::size_t i = 0; i < frames.size(); ++i) {

@@ -32,7 +32,7 @@ class SoundToneDevice {
   SoundToneDevice& operator=(const SoundToneDevice&) = delete;
 
   // Drops a tone still queued and starts this one. A tone longer than the device's buffer
-  // sounds for the buffer's length, then falls silent.
+  // (2 seconds, or what the device gives) sounds for the buffer's length, then falls silent.
   void start(int frequencyHz, std::chrono::microseconds length);
   // Drops what is still queued, so the tone ends at once.
   void stop();

@@ -187,6 +187,9 @@ struct ExpectedTone {
 };
 
 TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
+#if !__has_include(<alsa/asoundlib.h>)
+  GTEST_SKIP() << "built without the sound library, so qvedit plays no tones";
+#endif
   constexpr double kTwoTicksMs = 2 / 18.2 * 1000;
   constexpr double kTenthTickMs = 0.1 / 18.2 * 1000;
   struct {
