@@ -121,7 +121,7 @@ std::vector<Tone> tonesIn(const std::vector<std::int16_t>& samples) {
 
 struct RunResult {
   int exitStatus;
-  std::string screen;  // the rows that scrolled away, then the screen and the cursor
+  std::string screen;  // the rows that scrolled away, the screen's rows, the cursor
   bool samplesWritten;
   std::vector<std::int16_t> samples;
 };
@@ -131,7 +131,11 @@ std::string screenOf(const PtySession& s) {
   for (int row = 1; row <= s.scrollbackSize(); ++row) {
     screen += s.scrollbackRow(row) + "\n";
   }
-  return screen + s.screenDump();
+  for (int row = 1; row <= PtySession::kRows; ++row) {
+    screen += s.rowText(row) + "\n";
+  }
+  return screen + "cursor " + std::to_string(s.cursor().row) + "," +
+         std::to_string(s.cursor().column) + "\n";
 }
 
 // Runs qvedit in a terminal on a fresh workspace, answers the lines (typed ahead once the mode
