@@ -15,9 +15,6 @@ namespace {
 // Loud enough to hear, well below full scale.
 constexpr double kAmplitude = 8192;
 constexpr double kFadeSeconds = 0.003;
-constexpr unsigned kWantedRateHz = 48000;
-// More than any tone of the run needs; the device may give less.
-constexpr double kWantedBufferSeconds = 2;
 
 }  // namespace
 
@@ -48,8 +45,19 @@ SoundToneDevice::SoundToneDevice() : SoundToneDevice(loadSoundLibrary) {}
 
 SoundToneDevice::~SoundToneDevice() { close(); }
 
+bool SoundToneDevice::ready() {
+  if (state_ == State::untried) {
+    state_ = open() ? State::open : State::silent;
+  }
+  return state_ == State::open;
+}
+
 #if QVEDIT_HAVE_ALSA
 namespace {
+
+constexpr unsigned kWantedRateHz = 48000;
+// More than any tone of the run needs; the device may give less.
+constexpr double kWantedBufferSeconds = 2;
 
 snd_pcm_t* pcmOf(void* pcm) { return static_cast<snd_pcm_t*>(pcm); }
 
@@ -87,13 +95,6 @@ void SoundToneDevice::stop() {
   if (state_ == State::open) {
     (void)library_->pcmDrop(pcmOf(pcm_));
   }
-}
-
-bool SoundToneDevice::ready() {
-  if (state_ == State::untried) {
-    state_ = open() ? State::open : State::silent;
-  }
-  return state_ == State::open;
 }
 
 bool SoundToneDevice::open() {
@@ -159,12 +160,23 @@ void SoundToneDevice::close() {
   }
 }
 #else
-// Built without the sound library's header: always silent.
-void SoundToneDevice::start(int, std::chrono::microseconds) {}
+// Built without the sound library's header: there is no output to open, and every tone is
+// silent.
+void SoundToneDevice::start(int, std::chrono::microseconds) { (void)ready(); }
+
 void SoundToneDevice::stop() {}
-bool SoundToneDevice::ready() { return false; }
-bool SoundToneDevice::open() { return false; }
-void SoundToneDevice::close() {}
+
+bool SoundToneDevice::open() {
+  library_ = load_();
+  return false;
+}
+
+void SoundToneDevice::close() {
+  pcm_ = nullptr;
+  rateHz_ = 0;
+  channels_ = 0;
+  bufferFrames_ = 0;
+}
 #endif
 
 }  // namespace qv::platform

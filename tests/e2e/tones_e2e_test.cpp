@@ -191,7 +191,7 @@ struct ExpectedTone {
 };
 
 TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
-#if !__has_include(<alsa/asoundlib.h>)
+#if !QVEDIT_HAVE_ALSA
   GTEST_SKIP() << "built without the sound library, so qvedit plays no tones";
 #endif
   constexpr double kTwoTicksMs = 2 / 18.2 * 1000;
