@@ -34,7 +34,8 @@ class SoundToneDevice {
   // Drops a tone still queued and starts this one. A tone longer than the device's buffer
   // (2 seconds, or what the device gives) sounds for the buffer's length, then falls silent.
   void start(int frequencyHz, std::chrono::microseconds length);
-  // Drops what is still queued, so the tone ends at once.
+  // Drops what is still queued, so the tone ends at once (on an output that mixes ahead, a
+  // sound card shared without a sound server, what it has mixed already still plays).
   void stop();
 
  private:
