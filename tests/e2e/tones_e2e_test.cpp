@@ -139,7 +139,8 @@ std::string screenOf(const PtySession& s) {
 }
 
 // Runs qvedit in a terminal on a fresh workspace, answers the lines (typed ahead once the mode
-// menu shows, or fed from a file when piped) and waits for the end.
+// menu shows) and waits for the end. Piped, qvedit reads the lines from a file and writes its
+// transcript into another, the screen of the result.
 RunResult runWith(Output output, bool piped, const std::vector<std::string>& lines) {
   Workspace ws;
   ws.writeFiles();
@@ -153,10 +154,11 @@ RunResult runWith(Output output, bool piped, const std::vector<std::string>& lin
 
   RunResult result{};
   if (piped) {
-    PtySession s(ws.dir.path(),
-                 {"/bin/sh", "-c", std::string("'") + QVEDIT_BINARY + "' <answers.txt | cat"});
+    PtySession s(
+        ws.dir.path(),
+        {"/bin/sh", "-c", std::string("'") + QVEDIT_BINARY + "' <answers.txt >transcript.txt"});
     result.exitStatus = s.waitForExit();
-    result.screen = screenOf(s);
+    result.screen = ws.dir.read("transcript.txt");
   } else {
     PtySession s(ws.dir.path());
     EXPECT_TRUE(s.waitForText("indv]? "));
@@ -201,27 +203,31 @@ TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
     const std::vector<std::string>& lines;
     Output output;
     bool piped;
+    const char* shows;  // on the screen: the run got as far as the tones
     std::vector<ExpectedTone> tones;
   } kCases[] = {
       {"an edit that succeeds",
        kTimeSucceeds,
        Output::file,
        false,
+       "success!",
        {{500, kTwoTicksMs, {}}, {700, kTwoTicksMs, {}}}},
       {"an edit that fails",
        kCrystalsFail,
        Output::file,
        false,
+       "failed - inserted 8",
        {{300, kTwoTicksMs, {}}, {200, kTwoTicksMs, {}}}},
       // 1.1 periods of 200 Hz: two zero crossings, 2.5 ms apart.
-      {"the trap", kTrapSounds, Output::file, false, {{200, kTenthTickMs, 2}}},
-      {"a piped run", kTimeSucceeds, Output::file, true, {}},
-      {"an output that cannot be opened", kTimeSucceeds, Output::unopenable, false, {}},
+      {"the trap", kTrapSounds, Output::file, false, "UNEXPECTED ERROR", {{200, kTenthTickMs, 2}}},
+      {"a piped run", kTimeSucceeds, Output::file, true, "success!", {}},
+      {"an output that cannot be opened", kTimeSucceeds, Output::unopenable, false, "success!", {}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const RunResult run = runWith(c.output, c.piped, c.lines);
     EXPECT_EQ(0, run.exitStatus);
+    EXPECT_NE(std::string::npos, run.screen.find(c.shows)) << run.screen;
     if (c.tones.empty()) {
       EXPECT_FALSE(run.samplesWritten);
     } else {
