@@ -3,11 +3,8 @@
 // it into a file, and the test measures the tones' frequencies and lengths from the samples.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
