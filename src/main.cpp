@@ -45,13 +45,24 @@ class MachineClock : public qv::Clock {
   void sleepUntil(qv::Instant instant) override { qv::platform::sleepUntil(instant); }
 };
 
+// Tones sound only for a person at a terminal; a scripted run stays silent, on the same timing.
 class MachineTone : public qv::ToneDevice {
  public:
-  void start(int frequencyHz) override { device_.start(frequencyHz); }
-  void stop() override { device_.stop(); }
+  explicit MachineTone(bool audible) : audible_(audible) {}
+  void start(int frequencyHz, qv::Instant length) override {
+    if (audible_) {
+      device_.start(frequencyHz, length);
+    }
+  }
+  void stop() override {
+    if (audible_) {
+      device_.stop();
+    }
+  }
 
  private:
-  qv::platform::SilentToneDevice device_;
+  bool audible_;
+  qv::platform::SoundToneDevice device_;
 };
 
 // What a run that ends deep inside needs to finish where it stands.
@@ -148,7 +159,7 @@ int main() {
   }
   qv::EchoedAnswers echoedAnswers(*lines, echoedOutput);
   qv::AnswerSource* answers = echoedByTerminal ? &echoedAnswers : lines.get();
-  MachineTone tone;
+  MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
   qv::FileChannels files;

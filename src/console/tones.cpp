@@ -40,11 +40,12 @@ Failure Tones::play(int frequencyHz, double durationTicks) {
     clock_.sleepUntil(*endsAt_);
   }
   stopSound();
+  const Instant length = lengthOf(durationTicks);
   if (frequencyHz != 0) {
-    device_.start(frequencyHz);
+    device_.start(frequencyHz, length);
     sounding_ = true;
   }
-  endsAt_ = clock_.now() + lengthOf(durationTicks);
+  endsAt_ = clock_.now() + length;
   return Failure::none;
 }
 

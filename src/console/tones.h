@@ -8,11 +8,12 @@
 
 namespace qv {
 
-// Makes a sound of a frequency until told to stop. A machine without one may stay silent.
+// Makes a sound of a frequency for a length, or until told to stop if that comes first. A
+// machine without one may stay silent.
 class ToneDevice {
  public:
   virtual ~ToneDevice() = default;
-  virtual void start(int frequencyHz) = 0;
+  virtual void start(int frequencyHz, Instant length) = 0;
   virtual void stop() = 0;
 };
 

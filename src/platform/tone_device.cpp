@@ -1,9 +1,182 @@
 #include "platform/tone_device.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <numbers>
+
+#include "platform/sound_library.h"
+
 namespace qv::platform {
+namespace {
 
-void SilentToneDevice::start(int) {}
+// Loud enough to hear, well below full scale.
+constexpr double kAmplitude = 8192;
+constexpr double kFadeSeconds = 0.003;
 
-void SilentToneDevice::stop() {}
+}  // namespace
+
+std::vector<std::int16_t> toneSamples(int frequencyHz, std::chrono::microseconds length,
+                                      unsigned rateHz) {
+  const auto frames =
+      static_cast<std::size_t>(std::llround(static_cast<double>(length.count()) * rateHz / 1e6));
+  std::vector<std::int16_t> samples(frames, 0);
+  if (frequencyHz <= 0 || 2.0 * frequencyHz >= rateHz) {
+    return samples;
+  }
+  const double fadeFrames = std::min(kFadeSeconds * rateHz, static_cast<double>(frames) / 4);
+  const double step = 2 * std::numbers::pi * frequencyHz / rateHz;
+  for (std::size_t i = 0; i < frames; ++i) {
+    // Raised cosine at both ends: 0 at the first and last sample, 1 after fadeFrames.
+    const double fromEdge = static_cast<double>(std::min(i, frames - 1 - i));
+    const double gain =
+        fromEdge >= fadeFrames ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / fadeFrames);
+    samples[i] = static_cast<std::int16_t>(
+        std::lround(kAmplitude * gain * std::sin(step * static_cast<double>(i))));
+  }
+  return samples;
+}
+
+SoundToneDevice::SoundToneDevice(Loader load) : load_(load) {}
+
+SoundToneDevice::SoundToneDevice() : SoundToneDevice(loadSoundLibrary) {}
+
+SoundToneDevice::~SoundToneDevice() { close(); }
+
+bool SoundToneDevice::ready() {
+  if (state_ == State::untried) {
+    state_ = open() ? State::open : State::silent;
+  }
+  return state_ == State::open;
+}
+
+#if QVEDIT_HAVE_ALSA
+namespace {
+
+constexpr unsigned kWantedRateHz = 48000;
+// More than any tone of the run needs; the device may give less.
+constexpr double kWantedBufferSeconds = 2;
+
+snd_pcm_t* pcmOf(void* pcm) { return static_cast<snd_pcm_t*>(pcm); }
+
+// The library's messages would land on the user's screen, in the middle of the run's own.
+void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
+  if (!ready()) {
+    return;
+  }
+  snd_pcm_t* pcm = pcmOf(pcm_);
+  (void)library_->pcmDrop(pcm);
+  if (library_->pcmPrepare(pcm) < 0) {
+    close();
+    return;
+  }
+  // A tone longer than the buffer is made as long as the buffer, so that it fades out too.
+  const std::chrono::microseconds longest(bufferFrames_ * 1'000'000 / rateHz_);
+  std::vector<std::int16_t> wave = toneSamples(frequencyHz, std::min(length, longest), rateHz_);
+  wave.resize(std::min<std::size_t>(wave.size(), bufferFrames_));
+  std::vector<std::int16_t> frames(wave.size() * channels_);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    frames[i] = wave[i / channels_];
+  }
+  // Non-blocking: what does not fit is left out rather than waited for.
+  const snd_pcm_sframes_t written = library_->pcmWritei(pcm, frames.data(), wave.size());
+  if (written < 0 && written != -EAGAIN) {
+    close();
+  }
+}
+
+void SoundToneDevice::stop() {
+  if (state_ == State::open) {
+    (void)library_->pcmDrop(pcmOf(pcm_));
+  }
+}
+
+bool SoundToneDevice::open() {
+  library_ = load_();
+  if (library_ == nullptr) {
+    return false;
+  }
+  const SoundLibrary& f = *library_;
+  (void)f.libErrorSetHandler(sayNothing);
+  snd_pcm_t* pcm = nullptr;
+  // Non-blocking, so that a sound server that does not answer never holds the run.
+  if (f.pcmOpen(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    return false;
+  }
+  pcm_ = pcm;
+
+  snd_pcm_hw_params_t* hw = nullptr;
+  if (f.hwParamsMalloc(&hw) < 0) {
+    close();
+    return false;
+  }
+  const std::unique_ptr<snd_pcm_hw_params_t, decltype(f.hwParamsFree)> hwOwner(hw, f.hwParamsFree);
+  unsigned channels = 1;
+  unsigned rate = kWantedRateHz;
+  auto buffer = static_cast<snd_pcm_uframes_t>(kWantedBufferSeconds * kWantedRateHz);
+  if (f.hwParamsAny(pcm, hw) < 0 ||
+      f.hwParamsSetAccess(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+      f.hwParamsSetFormat(pcm, hw, SND_PCM_FORMAT_S16) < 0 ||
+      f.hwParamsSetChannelsNear(pcm, hw, &channels) < 0 ||
+      f.hwParamsSetRateNear(pcm, hw, &rate, nullptr) < 0 ||
+      f.hwParamsSetBufferSizeNear(pcm, hw, &buffer) < 0 || f.hwParams(pcm, hw) < 0 ||
+      channels == 0 || rate == 0 || buffer == 0) {
+    close();
+    return false;
+  }
+  channels_ = channels;
+  rateHz_ = rate;
+  bufferFrames_ = buffer;
+
+  // Where the output runs on past a tone's end, it plays silence, not what an earlier tone
+  // left in its buffer. An output that cannot do this plays the tones all the same.
+  snd_pcm_sw_params_t* sw = nullptr;
+  if (f.swParamsMalloc(&sw) >= 0) {
+    const std::unique_ptr<snd_pcm_sw_params_t, decltype(f.swParamsFree)> swOwner(sw,
+                                                                                 f.swParamsFree);
+    snd_pcm_uframes_t boundary = 0;
+    if (f.swParamsCurrent(pcm, sw) >= 0 && f.swParamsGetBoundary(sw, &boundary) >= 0 &&
+        f.swParamsSetSilenceThreshold(pcm, sw, 0) >= 0 &&
+        f.swParamsSetSilenceSize(pcm, sw, boundary) >= 0) {
+      (void)f.swParams(pcm, sw);
+    }
+  }
+  return true;
+}
+
+void SoundToneDevice::close() {
+  if (pcm_ != nullptr) {
+    (void)library_->pcmClose(pcmOf(pcm_));
+    pcm_ = nullptr;
+  }
+  if (state_ == State::open) {
+    state_ = State::silent;
+  }
+}
+#else
+// Built without the sound library's header: there is no output to open, and every tone is
+// silent.
+void SoundToneDevice::start(int, std::chrono::microseconds) { (void)ready(); }
+
+void SoundToneDevice::stop() {}
+
+bool SoundToneDevice::open() {
+  library_ = load_();
+  return false;
+}
+
+void SoundToneDevice::close() {
+  pcm_ = nullptr;
+  rateHz_ = 0;
+  channels_ = 0;
+  bufferFrames_ = 0;
+}
+#endif
 
 }  // namespace qv::platform

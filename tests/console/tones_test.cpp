@@ -58,6 +58,9 @@ TEST(Tones, AFurtherToneWaitsForTheOneSounding) {
   EXPECT_EQ(microseconds(109'890), bench.clock.sleeps[0]);
   EXPECT_EQ(1, bench.waitsAnnounced);
   EXPECT_EQ((std::vector<std::string>{"+500", "-", "+700"}), bench.device.calls);
+  // The device is told each tone's length, so that it can hand over the whole tone at once.
+  EXPECT_EQ((std::vector<microseconds>{microseconds(109'890), microseconds(109'890)}),
+            bench.device.lengths);
   // The run goes on while the second sounds.
   EXPECT_EQ(1u, bench.clock.sleeps.size());
 }

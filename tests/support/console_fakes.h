@@ -68,13 +68,18 @@ class FakeInput : public ByteInput {
   std::deque<InputChunk> chunks_;
 };
 
-// Records what a tone device was asked: "+500" for a start, "-" for a stop.
+// Records what a tone device was asked: "+500" for a start, "-" for a stop, and the length of
+// each tone started.
 class RecordingTone : public ToneDevice {
  public:
-  void start(int frequencyHz) override { calls.push_back("+" + std::to_string(frequencyHz)); }
+  void start(int frequencyHz, Instant length) override {
+    calls.push_back("+" + std::to_string(frequencyHz));
+    lengths.push_back(length);
+  }
   void stop() override { calls.push_back("-"); }
 
   std::vector<std::string> calls;
+  std::vector<Instant> lengths;
 };
 
 // Records the stream a screen tells its device, in a form tests can read: cells as their
