@@ -63,16 +63,15 @@ TEST(KeyDecoder, FoldsTerminalVariants) {
 
 TEST(KeyDecoder, IgnoresUnknownSequencesAndControlBytes) {
   const char* kIgnored[] = {
-      "\x1b[A",        // cursor up
-      "\x1b[B",        // cursor down
-      "\x1b[5~",       // Page Up
-      "\x1b[1;5D",     // Ctrl-Left
-      "\x1bOP",        // F1
-      "\x1b[15~",      // F5
-      "\x1b[200~",     // the start of a bracketed paste
-      "\x01\x04\x1a",  // Ctrl-A, Ctrl-D, Ctrl-Z
-      "\x1b["
-      "1111111111111111111111~",  // too long to be a key
+      "\x1b[A",                        // cursor up
+      "\x1b[B",                        // cursor down
+      "\x1b[5~",                       // Page Up
+      "\x1b[1;5D",                     // Ctrl-Left
+      "\x1bOP",                        // F1
+      "\x1b[15~",                      // F5
+      "\x1b[200~",                     // the start of a bracketed paste
+      "\x01\x04\x1a",                  // Ctrl-A, Ctrl-D, Ctrl-Z
+      "\x1b[1111111111111111111111~",  // too long to be a key
   };
   for (const char* bytes : kIgnored) {
     EXPECT_TRUE(decodeAll(bytes).empty()) << "after ESC: " << bytes + 1;
