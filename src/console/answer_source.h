@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "base/texts.h"
 #include "console/console_clock.h"
 #include "console/screen_model.h"
 #include "console/screen_output.h"
-#include "base/texts.h"
 
 namespace qv {
 

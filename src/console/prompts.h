@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/numbers.h"
-#include "console/screen_model.h"
 #include "base/texts.h"
+#include "console/screen_model.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/failure.h"
-#include "console/screen_output.h"
 #include "base/texts.h"
+#include "console/screen_output.h"
 
 namespace qv {
 

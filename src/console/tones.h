@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "console/console_clock.h"
 #include "base/failure.h"
+#include "console/console_clock.h"
 
 namespace qv {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "base/numbers.h"
-#include "steps/run_context.h"
 #include "base/texts.h"
+#include "steps/run_context.h"
 
 namespace qv {
 

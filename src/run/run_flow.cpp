@@ -1,11 +1,11 @@
 #include "run/run_flow.h"
 
+#include "base/run_end.h"
 #include "data/game_tables.h"
 #include "dump/level_dump.h"
 #include "level/level_editor.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
-#include "base/run_end.h"
 #include "steps/run_state.h"
 
 namespace qv {

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "base/run_end.h"
+#include "support/console_fakes.h"
 #include "terminal/keyboard_answers.h"
 #include "transcript/piped_answers.h"
-#include "base/run_end.h"
 #include "transcript/transcript_output.h"
-#include "support/console_fakes.h"
 
 namespace qv {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "dump/level_dump.h"
-#include "steps/error_trap.h"
-#include "files/file_channels.h"
-#include "steps/run_context.h"
 #include "base/run_end.h"
+#include "dump/level_dump.h"
+#include "files/file_channels.h"
+#include "steps/error_trap.h"
+#include "steps/run_context.h"
 #include "steps/run_state.h"
 #include "support/fake_console.h"
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {

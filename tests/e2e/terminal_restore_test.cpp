@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "data/game_tables.h"
-#include "steps/error_trap.h"
 #include "files/file_channels.h"
+#include "steps/error_trap.h"
 #include "steps/run_context.h"
 #include "steps/run_state.h"
 #include "support/fake_console.h"
