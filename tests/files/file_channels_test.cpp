@@ -451,6 +451,8 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
   }
   EXPECT_EQ("", *problems);
   EXPECT_EQ("RO", dir.read("read-only.nes"));
+  // The test may not read a write-only file either, unless it runs as root.
+  chmod(dir.file("write-only.nes").c_str(), 0644);
   EXPECT_EQ("WO!", dir.read("write-only.nes"));
 }
 
