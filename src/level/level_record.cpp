@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -32,22 +33,29 @@ RecordSpan::RecordSpan(RunContext& run, int firstOffset, int lastOffset)
     : firstOffset_(firstOffset) {
   const auto count = static_cast<std::size_t>(lastOffset - firstOffset + 1);
   if (consecutivePositions(run.state, firstOffset, lastOffset)) {
-    const Outcome<Text> all =
+    Outcome<Text> all =
         run.files.readBytesAt(kLevelChannel, positionOf(run.state, firstOffset), count);
     if (all.ok()) {
-      for (std::size_t k = 0; k < count; ++k) {
-        bytes_.push_back({Text(1, all.value[k])});
-      }
+      bytes_ = std::move(all.value);
       return;
     }
   }
-  for (int recordOffset = firstOffset; recordOffset <= lastOffset; ++recordOffset) {
-    bytes_.push_back(run.files.readBytesAt(kLevelChannel, positionOf(run.state, recordOffset), 1));
+  bytes_.assign(count, '\0');
+  failures_.assign(count, Failure::none);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Outcome<Text> one = run.files.readBytesAt(
+        kLevelChannel, positionOf(run.state, firstOffset + static_cast<int>(k)), 1);
+    failures_[k] = one.failure;
+    if (one.ok() && !one.value.empty()) {
+      bytes_[k] = one.value[0];
+    }
   }
 }
 
 bool RecordSpan::take(RunContext& run, int recordOffset, Text& buffer) const {
-  return run.trap.assign(buffer, bytes_.at(static_cast<std::size_t>(recordOffset - firstOffset_)));
+  const auto k = static_cast<std::size_t>(recordOffset - firstOffset_);
+  const Failure failure = failures_.empty() ? Failure::none : failures_.at(k);
+  return run.trap.assign(buffer, Outcome<Text>{Text(1, bytes_.at(k)), failure});
 }
 
 Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes) {

@@ -47,7 +47,8 @@ class RecordSpan {
 
  private:
   int firstOffset_;
-  std::vector<Outcome<Text>> bytes_;
+  Text bytes_;                     // one for each offset
+  std::vector<Failure> failures_;  // one for each offset when read a byte at a time, else none
 };
 // Writes the bytes at a record offset of the level file; the failure, if any, is returned.
 [[nodiscard]] Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes);
