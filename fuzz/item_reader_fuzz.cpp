@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz_check.h"
 #include "files/file_channels.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_check.h"
 #include "console/prompts.h"
 #include "console/screen_model.h"
+#include "fuzz_check.h"
 #include "terminal/terminal_renderer.h"
 #include "terminal_stream.h"
 

@@ -6,21 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_end.h"
+#include "console/answer_source.h"
+#include "console/echoed_answers.h"
+#include "console/screen_console.h"
+#include "console/tones.h"
+#include "files/file_channels.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/tone_device.h"
-#include "console/answer_source.h"
-#include "console/echoed_answers.h"
-#include "files/file_channels.h"
-#include "terminal/keyboard_answers.h"
-#include "transcript/piped_answers.h"
-#include "base/run_end.h"
 #include "run/run_flow.h"
-#include "console/screen_console.h"
+#include "terminal/keyboard_answers.h"
 #include "terminal/terminal_renderer.h"
-#include "console/tones.h"
+#include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
 namespace {

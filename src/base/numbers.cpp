@@ -12,7 +12,8 @@ double nearestWhole(double value) {
   const double below = std::floor(magnitude);
   const double fraction = magnitude - below;  // exact: the fraction bits of the magnitude
   double nearest = below;
-  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) {
+  // below / 2 is exact, and whole just when below is even.
+  if (fraction > 0.5 || (fraction == 0.5 && std::floor(below / 2) != below / 2)) {
     nearest = below + 1;
   }
   return value < 0 ? -nearest : nearest;

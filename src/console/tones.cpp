@@ -14,12 +14,17 @@ bool validFrequency(int frequencyHz) {
 }
 
 bool validDuration(double durationTicks) {
-  // Written so that a NaN fails too.
-  return durationTicks >= 0 && std::nearbyint(durationTicks) < kTicksLimit;
+  // Written so that a NaN fails too. Rounded half to even, 65535.5 is 65536 already.
+  return durationTicks >= 0 && durationTicks < kTicksLimit - 0.5;
 }
 
+// The length in microseconds, rounded half away from zero (the duration is not negative).
+// std::floor is inlined where llround would be a call into the maths library, which the
+// program then would have to load at every start.
 Instant lengthOf(double durationTicks) {
-  return Instant(static_cast<Instant::rep>(std::llround(durationTicks * 1e6 / kTicksPerSecond)));
+  const double micros = durationTicks * 1e6 / kTicksPerSecond;
+  const double whole = std::floor(micros);
+  return Instant(static_cast<Instant::rep>(micros - whole >= 0.5 ? whole + 1 : whole));
 }
 
 }  // namespace

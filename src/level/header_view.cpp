@@ -8,16 +8,6 @@
 namespace qv {
 namespace {
 
-// The time limit is stored low byte first: the high byte's code times 256 plus the low part
-// already taken.
-Outcome<Real> withHighByte(const Text& buffer, Real lowPart) {
-  const Outcome<Real> high = byteValue(buffer);
-  if (!high.ok()) {
-    return high;
-  }
-  return {static_cast<Real>(static_cast<double>(high.value) * 256 + lowPart)};
-}
-
 // One header line: the label, directly followed by the value in the number format.
 void printHeaderLine(RunContext& run, const Text& label, Real value) {
   run.console.printText(label, kStaysOnLine);
@@ -40,19 +30,21 @@ void showLevelHeader(RunContext& run) {
   if (!run.trap(run.files.openByteFile(run.state.levelFileName, kLevelChannel, kMustExist))) {
     endRun();
   }
+  // The five header bytes are read at once, before any is shown.
+  const RecordSpan header(run, kTimeLimitLow, kStartY);
   buffer = Text(1, ' ');
-  readRecordByte(run, kTimeLimitLow, buffer);
+  header.take(run, kTimeLimitLow, buffer);
   run.trap.assign(timeValue, byteValue(buffer));
-  readRecordByte(run, kTimeLimitHigh, buffer);
-  run.trap.assign(timeValue, withHighByte(buffer, timeValue));
+  header.take(run, kTimeLimitHigh, buffer);
+  run.trap.assign(timeValue, timeLimitOf(buffer, timeValue));
   printHeaderLine(run, " time limit", timeValue);
-  readRecordByte(run, kCrystalRequirement, buffer);
+  header.take(run, kCrystalRequirement, buffer);
   run.trap.assign(crystalValue, byteValue(buffer));
   printHeaderLine(run, "crystal req", crystalValue);
-  readRecordByte(run, kStartX, buffer);
+  header.take(run, kStartX, buffer);
   run.trap.assign(xValue, byteValue(buffer));
   printHeaderLine(run, "start x pos", xValue);
-  readRecordByte(run, kStartY, buffer);
+  header.take(run, kStartY, buffer);
   run.trap.assign(yValue, byteValue(buffer));
   printHeaderLine(run, "start y pos", yValue);
 }

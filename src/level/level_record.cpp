@@ -1,6 +1,24 @@
 #include "level/level_record.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
 namespace qv {
+namespace {
+
+// Whether the file positions of the record offsets first..last are the consecutive whole
+// numbers from the first one, each a position the file services take: a fractional
+// recordBase rounds each position on its own, and a position outside 1..2^31-1 fails alone.
+bool consecutivePositions(const RunState& state, int firstOffset, int lastOffset) {
+  const double first = positionOf(state, firstOffset);
+  const double last = positionOf(state, lastOffset);
+  return first == floorOf(first) && first >= 1 &&
+         last <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
+}
+
+}  // namespace
 
 double positionOf(const RunState& state, int recordOffset) {
   return static_cast<double>(state.recordBase) + recordOffset;
@@ -9,6 +27,35 @@ double positionOf(const RunState& state, int recordOffset) {
 bool readRecordByte(RunContext& run, int recordOffset, Text& buffer) {
   return run.trap.assign(
       buffer, run.files.readBytesAt(kLevelChannel, positionOf(run.state, recordOffset), 1));
+}
+
+RecordSpan::RecordSpan(RunContext& run, int firstOffset, int lastOffset)
+    : firstOffset_(firstOffset) {
+  const auto count = static_cast<std::size_t>(lastOffset - firstOffset + 1);
+  if (consecutivePositions(run.state, firstOffset, lastOffset)) {
+    Outcome<Text> all =
+        run.files.readBytesAt(kLevelChannel, positionOf(run.state, firstOffset), count);
+    if (all.ok()) {
+      bytes_ = std::move(all.value);
+      return;
+    }
+  }
+  bytes_.assign(count, '\0');
+  failures_.assign(count, Failure::none);
+  for (std::size_t k = 0; k < count; ++k) {
+    const Outcome<Text> one = run.files.readBytesAt(
+        kLevelChannel, positionOf(run.state, firstOffset + static_cast<int>(k)), 1);
+    failures_[k] = one.failure;
+    if (one.ok() && !one.value.empty()) {
+      bytes_[k] = one.value[0];
+    }
+  }
+}
+
+bool RecordSpan::take(RunContext& run, int recordOffset, Text& buffer) const {
+  const auto k = static_cast<std::size_t>(recordOffset - firstOffset_);
+  const Failure failure = failures_.empty() ? Failure::none : failures_.at(k);
+  return run.trap.assign(buffer, Outcome<Text>{Text(1, bytes_.at(k)), failure});
 }
 
 Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes) {
@@ -21,6 +68,14 @@ Outcome<Real> byteValue(const Text& buffer) {
     return Outcome<Real>::failed(code.failure);
   }
   return {static_cast<Real>(code.value)};
+}
+
+Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart) {
+  const Outcome<Real> high = byteValue(highByte);
+  if (!high.ok()) {
+    return high;
+  }
+  return {static_cast<Real>(static_cast<double>(high.value) * 256 + lowPart)};
 }
 
 }  // namespace qv

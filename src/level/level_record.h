@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "base/failure.h"
 #include "base/texts.h"
 #include "steps/run_context.h"
@@ -32,10 +34,29 @@ double positionOf(const RunState& state, int recordOffset);
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
 bool readRecordByte(RunContext& run, int recordOffset, Text& buffer);
+// The bytes at the record offsets first..last of the level file, each as a read of that byte
+// alone gives it: the byte (a zero byte behind the end of the file), or the failure of that
+// read. They are read with one call when the offsets lie at consecutive positions the file
+// services take, and a byte at a time otherwise, or when the one call fails.
+class RecordSpan {
+ public:
+  RecordSpan(RunContext& run, int firstOffset, int lastOffset);
+  // Takes the byte at a record offset into the one-byte buffer as readRecordByte reads it: a
+  // failed read is reported and leaves the buffer as it was; returns whether it completed.
+  bool take(RunContext& run, int recordOffset, Text& buffer) const;
+
+ private:
+  int firstOffset_;
+  Text bytes_;                     // one for each offset
+  std::vector<Failure> failures_;  // one for each offset when read a byte at a time, else none
+};
 // Writes the bytes at a record offset of the level file; the failure, if any, is returned.
 [[nodiscard]] Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes);
 
 // The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
 Outcome<Real> byteValue(const Text& buffer);
+// The time limit, stored low byte first: the code of the high byte's buffer times 256 plus
+// the low part; 5 for an empty buffer.
+Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart);
 
 }  // namespace qv

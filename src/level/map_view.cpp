@@ -47,9 +47,10 @@ void drawLevelMap(RunContext& run, const ObjectTable& objects) {
 
   // Each cell's position is formed afresh from recordBase and its record offset: a position
   // kept as a real and advanced by 1 would stop advancing at 2^24.
+  const RecordSpan cells(run, kMapLead, kMapLast);
   for (int recordOffset = kMapLead; recordOffset <= kMapLast; ++recordOffset) {
     buffer = Text(1, ' ');
-    readRecordByte(run, recordOffset, buffer);
+    cells.take(run, recordOffset, buffer);
     run.trap.assign(foregroundValue, slotField(objects, buffer, &ObjectEntry::foreground));
     run.trap.assign(backgroundValue, slotField(objects, buffer, &ObjectEntry::background));
     run.trap.assign(glyph, slotField(objects, buffer, &ObjectEntry::glyph));

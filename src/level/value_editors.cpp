@@ -19,15 +19,11 @@ Outcome<Text> oneByteText(double value) {
 
 // The time limit held by its two bytes: high byte times 256 plus low byte, 0..65535.
 Outcome<Real> timeOfBytes(const Text& highText, const Text& lowText) {
-  const Outcome<Real> high = byteValue(highText);
-  if (!high.ok()) {
-    return high;
-  }
   const Outcome<Real> low = byteValue(lowText);
   if (!low.ok()) {
     return low;
   }
-  return {static_cast<Real>(static_cast<double>(high.value) * 256 + low.value)};
+  return timeLimitOf(highText, low.value);
 }
 
 // Whether the typed number is exactly the whole number that was read back. The comparison is

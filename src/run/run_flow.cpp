@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/run_end.h"
 #include "data/game_tables.h"
 #include "data/located_level.h"
 #include "dump/level_dump.h"

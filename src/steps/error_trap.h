@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "console/console.h"
 #include "base/failure.h"
+#include "console/console.h"
 #include "steps/run_state.h"
 
 namespace qv {

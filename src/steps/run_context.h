@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console/console.h"
-#include "steps/error_trap.h"
 #include "files/file_channels.h"
+#include "steps/error_trap.h"
 #include "steps/run_state.h"
 
 namespace qv {

@@ -5,8 +5,8 @@
 #include <deque>
 #include <string>
 
-#include "support/console_fakes.h"
 #include "base/number_syntax.h"
+#include "support/console_fakes.h"
 
 namespace qv {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "platform/file_system.h"
 #include "base/run_end.h"
 #include "dump/level_dump.h"
 #include "files/file_channels.h"
+#include "platform/file_system.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
 #include "steps/run_state.h"

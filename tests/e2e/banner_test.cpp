@@ -2,8 +2,8 @@
 // before it.
 #include <gtest/gtest.h>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e/pty_session.h"
 #include "console/console.h"
+#include "e2e/pty_session.h"
 #include "support/workspace.h"
 
 namespace qv::test {

@@ -14,10 +14,16 @@ constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 const std::string kRomPrompt = "quorvanestone rom filename? ";
 constexpr int kRomRow = 12;
 
+// A workspace whose files are written before anything else of the fixture starts: a base
+// class is built before the members of the class built on it.
+struct WrittenWorkspace {
+  WrittenWorkspace() { ws.writeFiles(); }
+  Workspace ws;
+};
+
 // A run at the ROM file name prompt, which starts in row 12 and leaves 52 columns there.
-struct AtRomPrompt {
+struct AtRomPrompt : WrittenWorkspace {
   AtRomPrompt() : s(ws.dir.path()) {
-    ws.writeFiles();
     EXPECT_TRUE(s.waitForText(kModePrompt));
     s.send("r\r");
     EXPECT_TRUE(s.waitForText(kRomPrompt));
@@ -27,7 +33,6 @@ struct AtRomPrompt {
     return cursor.row == row && cursor.column == column;
   }
 
-  Workspace ws;
   PtySession s;
 };
 

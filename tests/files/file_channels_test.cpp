@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "base/number_syntax.h"
-#include "support/child_process.h"
 #include "fault/directory_snapshot.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -410,6 +410,7 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
   }
   EXPECT_EQ("", *problems);
   EXPECT_EQ("RO", dir.read("read-only.nes"));
+  // The test may not read a write-only file either, unless it runs as root.
   chmod(dir.file("write-only.nes").c_str(), 0644);
   EXPECT_EQ("WO", dir.read("write-only.nes"));
 }

@@ -1,0 +1,35 @@
+# A Debian package of the installed files: cpack -G DEB in a build directory (README).
+
+# The package's own documents: the licence as Debian's copyright file, and a changelog in
+# Debian's form whose one entry points to NEWS.md.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
+# The release date in the changelog's form (RFC 5322: "Thu, 24 Dec 2026 00:00:00 +0000").
+execute_process(COMMAND date -u -R -d "${QVEDIT_RELEASE_DATE} 00:00:00"
+  OUTPUT_VARIABLE QVEDIT_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  COMMAND ${QVEDIT_GZIP} -9 -n -c changelog > changelog.gz
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_custom_target(qvedit_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME qvedit)
+set(CPACK_PACKAGE_VENDOR "the qvedit developers")
+set(CPACK_PACKAGE_CONTACT "qvedit developers <qvedit@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "qvedit prints the four header values of a level of the NES puzzle game
+Quorvanestone, offers to change each of them in place in the ROM image,
+reading every write back at once, and draws the level's map in 16 colours.
+It also exports a level into a level dump file and opens such dumps.
+It runs at a terminal or from a script.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
