@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/number_syntax.h"
 #include "files/item_reader.h"
 #include "files/system_errors.h"
@@ -114,10 +115,11 @@ Failure FileChannels::openItemFile(const Text& name, int channel) {
   if (problem != Failure::none) {
     return problem;
   }
+  const std::string systemName = fileSystemNameOf(name);
   const platform::OpenedFile opened =
-      platform::openFile(name, platform::FileAccess::readOnly, false);
+      platform::openFile(systemName, platform::FileAccess::readOnly, false);
   if (opened.descriptor < 0) {
-    return openFailure(opened.error, name);
+    return openFailure(opened.error, systemName);
   }
   return install(channel, Use::items, opened.descriptor);
 }
@@ -127,18 +129,19 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
   if (problem != Failure::none) {
     return problem;
   }
+  const std::string systemName = fileSystemNameOf(name);
   // The first access the system grants is kept, so a file that may only be read still opens.
   platform::OpenedFile opened;
   for (const platform::FileAccess access :
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly,
         platform::FileAccess::readOnly}) {
-    opened = platform::openFile(name, access, createMissing);
+    opened = platform::openFile(systemName, access, createMissing);
     if (opened.descriptor >= 0 || !refusesAccess(opened.error)) {
       break;
     }
   }
   if (opened.descriptor < 0) {
-    const Failure failure = openFailure(opened.error, name);
+    const Failure failure = openFailure(opened.error, systemName);
     // A file that was to be created is never simply missing: what is missing is a directory
     // on its way, such as the one a dangling link points into.
     return createMissing && failure == Failure::fileNotFound ? Failure::pathNotFound : failure;

@@ -20,7 +20,8 @@ struct FileIdentity {
 };
 
 // The numbered file channels 1..255: item reading of text files front to back, and byte
-// access at 1-based positions straight to the file, without a cache of its own.
+// access at 1-based positions straight to the file, without a cache of its own. A file name is
+// a text of PC characters; the file system is given it in UTF-8 (fileSystemNameOf).
 class FileChannels {
  public:
   FileChannels();
