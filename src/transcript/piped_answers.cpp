@@ -11,14 +11,13 @@ namespace {
 
 // The longest UTF-8 form of a PC character.
 constexpr std::size_t kLongestSequence = 3;
-// The bytes of a line that are kept: enough for one character beyond the limit even when each
-// character came as the longest sequence, and for a whole sequence starting at the last of
-// them. The bytes behind cannot change the answer, and a line without end fills no memory.
-constexpr std::size_t kKeptBytes = kLongestSequence * (kAnswerLimit + 1) + kLongestSequence - 1;
+// The bytes of a line that are kept: those of 255 characters even when each came as the
+// longest sequence, and one more. A line cut there has more characters than the limit, so what
+// lies behind cannot change the answer, and a line without end fills no memory.
+constexpr std::size_t kKeptBytes = kLongestSequence * kAnswerLimit + 1;
 
 // The answer the kept bytes of a line give: the line in PC characters, less a carriage return
-// that ended it, cut to the limit. The character beyond the limit tells a carriage return in
-// that place from a kept character.
+// that ended it, cut to the limit.
 Text answerOf(std::string_view bytes, bool dropsCarriageReturn) {
   Text answer = pcTextOf(bytes);
   if (dropsCarriageReturn && !answer.empty() && answer.back() == '\r') {
