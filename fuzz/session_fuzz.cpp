@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp437.h"
 #include "base/number_format.h"
 #include "base/number_syntax.h"
 #include "base/run_end.h"
@@ -109,8 +110,9 @@ const fs::path& sessionDirectory() {
   return dir;
 }
 
-// The console of the tests, answering from the script; a level name never leads out of the
-// directory (the dump's name begins with it).
+// The console of the tests, answering from the script as a pipe would (UTF-8 of PC characters
+// taken as their bytes); a level name never leads out of the directory (the dump's name begins
+// with it).
 class SessionConsole : public qv::test::FakeConsole {
  public:
   explicit SessionConsole(std::deque<std::string> answers) : script_(std::move(answers)) {}
@@ -148,7 +150,7 @@ class SessionConsole : public qv::test::FakeConsole {
     if (script_.empty()) {
       failUntrapped(qv::Failure::inputPastEndOfFile, "out of scripted answers");
     }
-    qv::Text answer = script_.front();
+    qv::Text answer = qv::pcTextOf(script_.front());
     script_.pop_front();
     return answer;
   }
@@ -245,7 +247,8 @@ void clearDirectory(const fs::path& dir) {
   }
 }
 
-// The name of the dump the export writes, from the answers to its prompts.
+// The name the file system knows the dump by that the export writes, from the answers to its
+// prompts.
 std::string exportedDumpName(const SessionConsole& console) {
   std::string levelName;
   std::string number;
@@ -259,7 +262,8 @@ std::string exportedDumpName(const SessionConsole& console) {
     }
   }
   const qv::NumberAnswer parsed = qv::parseNumberAnswer(number);
-  return levelName + qv::trimLeft(qv::trimRight(qv::numberToText(parsed.value))) + ".ono";
+  return qv::fileSystemNameOf(levelName +
+                              qv::trimLeft(qv::trimRight(qv::numberToText(parsed.value))) + ".ono");
 }
 
 // "success!" after a report of the trap since the last prompt is a success claimed for a
