@@ -22,8 +22,8 @@ std::optional<std::uint8_t> upperByteOf(char32_t codePoint);
 
 // A text that came as UTF-8, in PC characters: each well-formed UTF-8 sequence of a character
 // that upperByteOf knows becomes that one byte; every other byte (ASCII, a sequence of any
-// other character, a byte that is no part of well-formed UTF-8) stays as it is. Binary bytes
-// therefore pass unchanged.
+// other character, a byte that is no part of well-formed UTF-8) stays as it is, so bytes that
+// spell no such character pass unchanged.
 std::string pcTextOf(std::string_view utf8);
 
 // The name the file system is given for a text naming a file: bytes below 128 as they are,
