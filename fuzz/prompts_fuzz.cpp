@@ -1,8 +1,11 @@
-// The text syntax of answers, and prompts on the screen model shown through the terminal
-// renderer, on arbitrary lines. Checked: what a text answer gives back lies in the line as
-// typed and keeps the syntax's promises; quoting any text without a quote gives it back
-// unchanged; the screen's cursor stays on the screen; the bytes for the terminal hold no
-// control byte beyond the renderer's own sequences, whatever the answers and prompts hold.
+// The text syntax of answers, piped answers, and prompts on the screen model shown through the
+// terminal renderer, on arbitrary lines. Checked: what a text answer gives back lies in the line
+// as typed and keeps the syntax's promises; quoting any text without a quote gives it back
+// unchanged; a piped answer is its line in PC characters, less a carriage return before the
+// line feed, cut to 255 characters, however the input comes in pieces, and its name for the
+// file system leads back to it and holds no byte below 128 that the answer lacks; the screen's
+// cursor stays on the screen; the bytes for the terminal hold no control byte beyond the
+// renderer's own sequences, whatever the answers and prompts hold.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -10,11 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "console/prompts.h"
 #include "console/screen_model.h"
 #include "fuzz_check.h"
+#include "support/console_fakes.h"
 #include "terminal/terminal_renderer.h"
 #include "terminal_stream.h"
+#include "transcript/piped_answers.h"
 
 namespace {
 
@@ -46,6 +52,46 @@ void checkTextSyntax(std::string_view line) {
   }
 }
 
+void checkFileSystemName(const qv::Text& answer) {
+  const std::string name = qv::fileSystemNameOf(answer);
+  QV_FUZZ_CHECK(qv::pcTextOf(name) == answer);
+  for (const char byte : name) {
+    QV_FUZZ_CHECK(static_cast<unsigned char>(byte) >= 0x80 || answer.find(byte) != qv::Text::npos);
+  }
+}
+
+// The input in pieces whose sizes its own bytes choose, so that lines and UTF-8 sequences are
+// split between reads.
+void checkPipedAnswers(std::string_view input) {
+  qv::test::FakeInput pieces;
+  for (std::size_t at = 0; at < input.size();) {
+    const std::size_t size = 1 + static_cast<unsigned char>(input[at]) % 7;
+    pieces.add(std::string(input.substr(at, size)));
+    at += size;
+  }
+  qv::test::NullOutput output;
+  qv::ScreenModel screen(output);
+  qv::PipedAnswers answers(pieces);
+  std::size_t start = 0;
+  for (;;) {
+    const qv::TypedAnswer answer = answers.readAnswer(screen, output);
+    if (start >= input.size()) {
+      QV_FUZZ_CHECK(answer.end == qv::AnswerEnd::endOfInput);
+      return;
+    }
+    const std::size_t end = std::min(input.find('\n', start), input.size());
+    std::string expected = qv::pcTextOf(input.substr(start, end - start));
+    if (!expected.empty() && expected.back() == '\r') {
+      expected.pop_back();
+    }
+    expected.resize(std::min(expected.size(), qv::kAnswerLimit));
+    QV_FUZZ_CHECK(answer.end == qv::AnswerEnd::entered);
+    QV_FUZZ_CHECK(answer.line == expected);
+    checkFileSystemName(answer.line);
+    start = end + 1;
+  }
+}
+
 void checkCursor(const qv::ScreenModel& screen) {
   QV_FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= qv::ScreenModel::kScrollingRows);
   QV_FUZZ_CHECK(screen.cursorColumn() >= 1 && screen.cursorColumn() <= qv::ScreenModel::kBehindRow);
@@ -64,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& line : lines) {
     checkTextSyntax(line);
   }
+  checkPipedAnswers(input);
 
   std::string written;
   qv::TerminalRenderer renderer([&written](std::string_view bytes) { written += bytes; });

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/cp437.h"
 #include "base/number_format.h"
 #include "base/run_end.h"
 #include "data/game_tables.h"
@@ -109,8 +110,9 @@ const fs::path& sessionDirectory() {
   return dir;
 }
 
-// The console of the tests, answering from the script; a level name never leads out of the
-// directory (the dump's name begins with it). Keeps the level name and number of an export.
+// The console of the tests, answering from the script as a pipe would (UTF-8 of PC characters
+// taken as their bytes); a level name never leads out of the directory (the dump's name begins
+// with it). Keeps the level name and number of an export.
 class SessionConsole : public qv::test::FakeConsole {
  public:
   explicit SessionConsole(std::deque<std::string> answers) : FakeConsole(std::move(answers)) {}
@@ -228,10 +230,12 @@ void clearDirectory(const fs::path& dir) {
   }
 }
 
-// The name of the dump the export writes, from the answers to its prompts.
+// The name the file system knows the dump by that the export writes, from the answers to its
+// prompts.
 std::string exportedDumpName(const SessionConsole& console) {
-  return console.levelName + qv::trimLeft(qv::trimRight(qv::numberToText(console.levelNumber))) +
-         ".ono";
+  return qv::fileSystemNameOf(console.levelName +
+                              qv::trimLeft(qv::trimRight(qv::numberToText(console.levelNumber))) +
+                              ".ono");
 }
 
 // "success!" after a report of the trap since the last prompt is a success claimed for a

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "base/number_syntax.h"
 #include "files/item_reader.h"
 #include "files/system_errors.h"
@@ -68,7 +69,8 @@ struct FileChannels::Channel {
 
   Use use;
   int descriptor;
-  // The name the file was opened by; a write checks that it still leads to the file.
+  // The name the file was opened by, as the file system spells it; a write checks that it
+  // still leads to the file.
   Text name;
   // The file as identityOf tells it; the file the descriptor holds.
   FileIdentity identity;
@@ -145,12 +147,13 @@ Failure FileChannels::openItemFile(const Text& name, int channel) {
   if (problem != Failure::none) {
     return problem;
   }
+  const std::string systemName = fileSystemNameOf(name);
   const platform::OpenedFile opened =
-      platform::openFile(name, platform::FileAccess::readOnly, kMustExist);
+      platform::openFile(systemName, platform::FileAccess::readOnly, kMustExist);
   if (opened.descriptor < 0) {
-    return openFailure(opened.error, name);
+    return openFailure(opened.error, systemName);
   }
-  return install(channel, Use::items, opened.descriptor, name);
+  return install(channel, Use::items, opened.descriptor, systemName);
 }
 
 Failure FileChannels::openByteFile(const Text& name, int channel, bool createMissing) {
@@ -158,6 +161,7 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
   if (problem != Failure::none) {
     return problem;
   }
+  const std::string systemName = fileSystemNameOf(name);
   // The first access the system grants is kept, so a file that may only be read still opens.
   platform::OpenedFile opened;
   platform::FileAccess granted = platform::FileAccess::readWrite;
@@ -165,13 +169,13 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly,
         platform::FileAccess::readOnly}) {
     granted = access;
-    opened = platform::openFile(name, access, createMissing);
+    opened = platform::openFile(systemName, access, createMissing);
     if (opened.descriptor >= 0 || !refusesAccess(opened.error)) {
       break;
     }
   }
   if (opened.descriptor < 0) {
-    const Failure failure = openFailure(opened.error, name);
+    const Failure failure = openFailure(opened.error, systemName);
     // A file that was to be created is never simply missing: what is missing is a directory
     // on its way, such as the one a dangling link points into.
     return createMissing && failure == Failure::fileNotFound ? Failure::pathNotFound : failure;
@@ -182,7 +186,7 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
     platform::closeFile(opened.descriptor);
     return Failure::pathFileAccessError;
   }
-  const Failure installed = install(channel, Use::bytes, opened.descriptor, name);
+  const Failure installed = install(channel, Use::bytes, opened.descriptor, systemName);
   if (installed == Failure::none) {
     channelAt(channel)->readOnly = granted == platform::FileAccess::readOnly;
   }
@@ -194,12 +198,13 @@ Failure FileChannels::openReplacement(const Text& name, int channel) {
   if (problem != Failure::none) {
     return problem;
   }
+  const std::string systemName = fileSystemNameOf(name);
   // The file of that name, if there is one, is opened for writing first, so that a file the
   // user may not write is refused as its writes would be, and stays as it is.
   platform::OpenedFile existing;
   for (const platform::FileAccess access :
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly}) {
-    existing = platform::openFile(name, access, false, false);
+    existing = platform::openFile(systemName, access, false, false);
     if (existing.descriptor >= 0 || !refusesAccess(existing.error)) {
       break;
     }
@@ -213,13 +218,13 @@ Failure FileChannels::openReplacement(const Text& name, int channel) {
       return unusable;
     }
   } else {
-    const Failure failure = openFailure(existing.error, name);
+    const Failure failure = openFailure(existing.error, systemName);
     if (failure != Failure::fileNotFound) {
       return failure;
     }
   }
   platform::holdRunEndingSignals();
-  const platform::TemporaryFile created = platform::createFileBeside(name);
+  const platform::TemporaryFile created = platform::createFileBeside(systemName);
   if (created.descriptor < 0) {
     platform::releaseRunEndingSignals();
     const Failure failure = openFailure(created.error, created.name);
@@ -238,7 +243,7 @@ Failure FileChannels::openReplacement(const Text& name, int channel) {
   auto opened = std::make_unique<Channel>(Use::bytes, created.descriptor, fresh, created.name);
   opened->holdsSignals = true;
   opened->temporaryName = created.name;
-  opened->replacedName = name;
+  opened->replacedName = systemName;
   // Copying a file onto itself is told by the file the name held before.
   if (existing.descriptor >= 0) {
     opened->identity = {replaced.device, replaced.inode};

@@ -28,7 +28,8 @@ using DiskFlush = int (*)(int descriptor);
 
 // The numbered file channels 1..255: item reading of text files front to back, and byte
 // access at 1-based positions straight to the file, without a cache of its own. Every file a
-// channel holds is a regular file (after following links).
+// channel holds is a regular file (after following links). A file name is a text of PC
+// characters; the file system is given it in UTF-8 (fileSystemNameOf).
 class FileChannels {
  public:
   FileChannels();

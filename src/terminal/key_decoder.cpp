@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace qv {
 namespace {

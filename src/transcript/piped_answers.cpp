@@ -1,53 +1,59 @@
 #include "transcript/piped_answers.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include "base/cp437.h"
 #include "console/prompts.h"
 
 namespace qv {
+namespace {
+
+// The longest UTF-8 form of a PC character.
+constexpr std::size_t kLongestSequence = 3;
+// The bytes of a line that are kept: those of 255 characters even when each came as the
+// longest sequence, and one more. A line cut there has more characters than the limit, so what
+// lies behind cannot change the answer, and a line without end fills no memory.
+constexpr std::size_t kKeptBytes = kLongestSequence * kAnswerLimit + 1;
+
+// The answer the kept bytes of a line give: the line in PC characters, less a carriage return
+// that ended it, cut to the limit.
+Text answerOf(std::string_view bytes, bool dropsCarriageReturn) {
+  Text answer = pcTextOf(bytes);
+  if (dropsCarriageReturn && !answer.empty() && answer.back() == '\r') {
+    answer.pop_back();
+  }
+  answer.resize(std::min(answer.size(), kAnswerLimit));
+  return answer;
+}
+
+}  // namespace
 
 TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
-  // The line is kept to one byte beyond the limit, so that a carriage return in that place
-  // can still be told from a kept byte.
   std::string line;
-  bool lineTooLong = false;
   bool anyByte = false;
-  std::size_t next = 0;
   for (;;) {
-    for (; next < unread_.size(); ++next) {
-      const char byte = unread_[next];
-      if (byte == '\n') {
-        unread_.erase(0, next + 1);
-        if (!lineTooLong && !line.empty() && line.back() == '\r') {
-          line.pop_back();
-        }
-        line.resize(std::min(line.size(), kAnswerLimit));
-        return {line, AnswerEnd::entered};
-      }
-      anyByte = true;
-      if (line.size() <= kAnswerLimit) {
-        line += byte;
-      } else {
-        lineTooLong = true;
-      }
+    const std::size_t end = unread_.find('\n');
+    const std::string_view part = std::string_view(unread_).substr(0, end);
+    anyByte = anyByte || !part.empty();
+    line.append(part.substr(0, kKeptBytes - line.size()));
+    if (end != std::string::npos) {
+      unread_.erase(0, end + 1);
+      return {answerOf(line, true), AnswerEnd::entered};
     }
     unread_.clear();
-    next = 0;
     if (ended_) {
       if (!anyByte) {
         return {"", AnswerEnd::endOfInput};
       }
       // A last line without its line feed may still have its carriage return.
-      if (!lineTooLong && !line.empty() && line.back() == '\r') {
-        line.pop_back();
-      }
-      line.resize(std::min(line.size(), kAnswerLimit));
-      return {line, AnswerEnd::entered};
+      return {answerOf(line, true), AnswerEnd::entered};
     }
     output.flush();
     InputChunk chunk = input_.read(std::nullopt, kBreakable);
     if (chunk.interrupted) {
       // The bytes of the line that had come are what was typed when the break came.
-      line.resize(std::min(line.size(), kAnswerLimit));
-      return {line, AnswerEnd::breakKey};
+      return {answerOf(line, false), AnswerEnd::breakKey};
     }
     ended_ = chunk.ended && chunk.bytes.empty();
     unread_ = std::move(chunk.bytes);

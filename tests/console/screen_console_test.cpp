@@ -309,12 +309,64 @@ TEST(ScreenConsole, PipedLinesKeepOtherBytesAndOnly255OfThem) {
             p.transcript());
 }
 
+TEST(ScreenConsole, PipedUtf8OfPcCharactersIsOneCharacterEachAndEchoedAsItsGlyph) {
+  PipeBench p("\xC3\xA9.nes\n\xE2\x95\x94\xE2\x95\x90\n\xE9\xF0\x9F\x98\x80\n");
+  EXPECT_EQ("\x82.nes", p.console.askText("name"));
+  EXPECT_EQ("\xC9\xCD", p.console.askText("box"));
+  // A lone Latin-1 byte and the bytes of a character CP437 lacks are taken as they are.
+  EXPECT_EQ("\xE9\xF0\x9F\x98\x80", p.console.askText("other"));
+  EXPECT_EQ(
+      "name? \u00E9.nes\nbox? \u2554\u2550\nother? "
+      "\u0398\u2261\u0192\u00FF\u00C7\n",
+      p.transcript());
+}
+
+// The limit counts characters however many bytes each came as, and a carriage return before
+// the line feed is dropped also where the kept bytes run out.
+TEST(ScreenConsole, PipedAnswerLimitCountsCharacters) {
+  struct Piece {
+    std::string bytes;
+    std::string character;  // what each piece is taken as
+  };
+  const Piece kPieces[] = {
+      {"a", "a"},
+      {"\xC3\xA9", "\x82"},
+      {"\xE2\x96\x91", "\xB0"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // four characters
+  };
+  for (const Piece& piece : kPieces) {
+    for (const std::size_t count : {100U, 254U, 255U, 256U, 300U}) {
+      for (const std::string tail : {"", "\r", "\r\r", "x\r"}) {
+        std::string line;
+        std::string typed;
+        for (std::size_t k = 0; k < count; ++k) {
+          line += piece.bytes;
+          typed += piece.character;
+        }
+        typed += tail;
+        if (!typed.empty() && typed.back() == '\r') {
+          typed.pop_back();
+        }
+        typed.resize(std::min<std::size_t>(typed.size(), 255));
+        PipeBench p(line + tail + "\nnext\n");
+        EXPECT_EQ(typed, p.console.askText("t")) << count << " of " << piece.bytes.size();
+        EXPECT_EQ("next", p.console.askText("t"));
+      }
+    }
+  }
+}
+
 TEST(ScreenConsole, PipedAnswerSplitAcrossReads) {
   PipeBench p("ab");
   p.input.add("c\r");
   p.input.add("\nd\n");
   EXPECT_EQ("abc", p.console.askText("t"));
   EXPECT_EQ("d", p.console.askText("t"));
+  // A character whose bytes come in two reads is still one character.
+  p.input.add("\xE2\x96");
+  p.input.add("\x91\xC3");
+  p.input.add("\xA9\n");
+  EXPECT_EQ("\xB0\x82", p.console.askText("t"));
   EXPECT_TRUE(p.input.breakables.at(0)) << "a signal may break the read";
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/screen_console.h"
 #include "console/screen_model.h"
 #include "console/tones.h"

@@ -1,4 +1,4 @@
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 #include <string>
@@ -68,6 +68,49 @@ const std::array<std::string, 256>& glyphTable() {
   return table;
 }
 
+struct DecodedSequence {
+  std::uint8_t byte;
+  std::size_t length;
+};
+
+bool isContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The PC character a UTF-8 sequence of two or three bytes at the position stands for. Every
+// character CP437 has among 128..255 lies below U+10000, so a longer sequence is never one. An
+// overlong form is no well-formed UTF-8 and never decodes (surrogates have no PC character).
+std::optional<DecodedSequence> upperSequenceAt(std::string_view bytes, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(bytes[at]);
+  std::size_t length = 0;
+  char32_t codePoint = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1FU;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0FU;
+  } else {
+    return std::nullopt;
+  }
+  if (bytes.size() - at < length) {
+    return std::nullopt;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(bytes[at + k]);
+    if (!isContinuation(next)) {
+      return std::nullopt;
+    }
+    codePoint = (codePoint << 6U) | (next & 0x3FU);
+  }
+  if (length == 3 && codePoint < 0x800) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint8_t> byte = upperByteOf(codePoint);
+  if (!byte) {
+    return std::nullopt;
+  }
+  return DecodedSequence{*byte, length};
+}
+
 }  // namespace
 
 std::string_view glyphOf(std::uint8_t byte) { return glyphTable()[byte]; }
@@ -79,6 +122,36 @@ std::optional<std::uint8_t> upperByteOf(char32_t codePoint) {
     }
   }
   return std::nullopt;
+}
+
+std::string pcTextOf(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const std::optional<DecodedSequence> sequence = upperSequenceAt(utf8, at);
+    if (sequence) {
+      text += static_cast<char>(sequence->byte);
+      at += sequence->length;
+    } else {
+      text += utf8[at];
+      ++at;
+    }
+  }
+  return text;
+}
+
+std::string fileSystemNameOf(std::string_view name) {
+  std::string converted;
+  converted.reserve(name.size());
+  for (const char byte : name) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    if (code < 0x80) {
+      converted += byte;
+    } else {
+      converted += glyphOf(code);
+    }
+  }
+  return converted;
 }
 
 }  // namespace qv
