@@ -235,11 +235,23 @@ void TerminalRenderer::editMoveTo(std::size_t position) {
   }
   // Across rows, or from behind column 80 (where terminals differ on what a move does): from
   // column 1 of the cursor's row.
-  buffer_ += '\r';
-  if (row < editCursor_.row) {
-    buffer_ += "\x1b[" + std::to_string(editCursor_.row - row) + "A";
-  } else if (row > editCursor_.row) {
-    buffer_ += "\x1b[" + std::to_string(row - editCursor_.row) + "B";
+  if (row > lowestEditRow_) {
+    // A row the answer has not reached yet is not on the terminal: a move down stops at the
+    // bottom row, where only a line end scrolls the new row in.
+    if (editCursor_.row < lowestEditRow_) {
+      buffer_ += "\x1b[" + std::to_string(lowestEditRow_ - editCursor_.row) + "B";
+    }
+    for (int newRow = lowestEditRow_; newRow < row; ++newRow) {
+      buffer_ += "\r\n";
+    }
+    lowestEditRow_ = row;
+  } else {
+    buffer_ += '\r';
+    if (row < editCursor_.row) {
+      buffer_ += "\x1b[" + std::to_string(editCursor_.row - row) + "A";
+    } else if (row > editCursor_.row) {
+      buffer_ += "\x1b[" + std::to_string(row - editCursor_.row) + "B";
+    }
   }
   buffer_ += rightBy(column - 1);
   editCursor_ = EditCursor{row, column, false};

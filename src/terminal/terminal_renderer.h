@@ -21,7 +21,8 @@ namespace qv {
 //                      never the terminal's default 49)
 //   ESC [ H  ESC [ 2 J clear: cursor home, then erase the display in the current background
 //   CR LF              a line end, and the wrap behind column 80 (so a wider terminal shows
-//                      the same rows)
+//                      the same rows); also the way into a row an answer being edited has
+//                      not reached yet, as a move down does not scroll at the bottom row
 //   BEL                the bell
 //   CR, BS, ESC [ n A, ESC [ n B, ESC [ n C, ESC [ n D
 //                      while an answer is edited: to column 1, one column left, n rows up,

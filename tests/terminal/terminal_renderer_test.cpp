@@ -248,7 +248,25 @@ TEST(TerminalRenderer, AnswerAcrossRowsMovesUpAndDown) {
                   {"a", 1, "a"},
                   {"a", 0, "\r\x1b[79C"},
                   {"a", 1, "a"},
+                  // Appended from further left: the new row is reached by a line end, since a
+                  // move down does not scroll at the terminal's bottom row.
+                  {"a", 0, "\r\x1b[79C"},
+                  {"ab", 2, "\r\nb"},
+                  {"ab", 0, "\r\x1b[1A\x1b[79C"},
+                  {"ab", 2, "\r\x1b[1B\x1b[C"},
               });
+
+  // A prompt that ends in column 80: the answer's first row is still to come.
+  Rendered full;
+  full.screen.printRaw(std::string(78, 'p') + "? ");
+  (void)full.take();
+  expectSteps(full, 80,
+              {
+                  {"a", 1, "\r\na"},
+                  {"a", 0, "\b"},
+              });
+  full.renderer.rewindAnswer();
+  EXPECT_EQ("\r\x1b[1A\x1b[79C ", full.take());
 }
 
 TEST(TerminalRenderer, ALongChangeIsDrawnWithTheCursorHidden) {
