@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -71,6 +72,11 @@ PtySession::PtySession(const std::filesystem::path& workingDirectory,
   }
   argv.push_back(nullptr);
   std::vector<std::string> environment;
+  // qvedit plays its tones on a terminal: unless a test points the sound library elsewhere,
+  // they go nowhere, so the tests are not heard on a desktop.
+  if (std::getenv("ALSA_CONFIG_PATH") == nullptr) {
+    environment.emplace_back(std::string("ALSA_CONFIG_PATH=") + QVEDIT_QUIET_SOUND_CONFIG);
+  }
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
     if (!variable.starts_with("TERM=") && !variable.starts_with("COLUMNS=") &&
