@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "level/level_fixture.h"
@@ -74,10 +75,14 @@ TEST(HeaderView, EachPositionRoundsOnItsOwn) {
 
 TEST(HeaderView, MissingLevelFileEndsTheRunWithItsName) {
   LevelRun level;
+  // A name short enough that the message stays on its row wherever the temporary directory
+  // lies (a longer one would go on the next row, by the fit rule).
+  level.state.levelFileName = "qvedit-no-such-level.nes";
+  ASSERT_FALSE(std::filesystem::exists(level.state.levelFileName));
   EXPECT_EQ(0, level.run(showLevelHeader));
   EXPECT_EQ(level.state.levelFileName + " does not exist. Try a diffrent file name.\n",
             level.console.transcript());
-  EXPECT_FALSE(level.dir.exists(LevelRun::kLevelName));
+  EXPECT_FALSE(std::filesystem::exists(level.state.levelFileName));
 }
 
 // A level file that is there but cannot be opened is reported once and ends the run, before
