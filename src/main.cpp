@@ -37,6 +37,7 @@ class StandardInput : public qv::ByteInput {
     qv::platform::ReadResult result = qv::platform::readSome(kInputFd, timeoutMs, breakable);
     return {std::move(result.bytes), result.ended, result.interrupted};
   }
+  void expectBreakableRead() override { qv::platform::openBreakWindow(); }
 };
 
 class MachineClock : public qv::Clock {

@@ -29,6 +29,9 @@ class ByteInput {
   // Waits at most timeout (without one, as long as it takes) for bytes. A wait that is
   // breakable ends with interrupted when a break is asked for meanwhile.
   virtual InputChunk read(std::optional<Instant> timeout, bool breakable) = 0;
+  // Called before the prompt of a breakable read is written out: from then on a break asked
+  // for (a SIGINT) ends that read, so none falls between the prompt and the wait.
+  virtual void expectBreakableRead() {}
 };
 
 // How the typing of one answer ended.

@@ -199,9 +199,17 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+void openBreakWindow() {
+  g_breakAsked = 0;
+  g_breakableRead = 1;
+}
+
 ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   ReadResult result;
-  g_breakAsked = 0;
+  // A break asked for since the window was opened is kept for this read.
+  if (!breakable || !g_breakableRead) {
+    g_breakAsked = 0;
+  }
   g_breakableRead = breakable ? 1 : 0;
   // The wait is cut into slices, so that a SIGINT that comes just before poll() starts
   // waiting is still seen soon.

@@ -27,6 +27,10 @@ struct ReadResult {
 // with interrupted; outside such a read it ends the process as usual. A continue after a stop
 // ends the read with continued, also one that came since the last read.
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
+// Makes SIGINT a break from now on, until the breakable read that follows ends (which then
+// ends at once with interrupted when the SIGINT came before it): called before a prompt is
+// written, so that a Ctrl-C seen after the prompt is always the break.
+void openBreakWindow();
 
 // What a TerminalSession does with its input and output: see its constructor.
 inline constexpr bool kRawInput = true;

@@ -95,8 +95,9 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
       show();
       changed = false;
     }
+    input_.expectBreakableRead();
     output.flush();
-    const Wait wait = waitForKeys(true);
+    const Wait wait = waitForKeys(kBreakable);
     if (wait == Wait::ended) {
       return {editor.line(), AnswerEnd::endOfInput};
     }

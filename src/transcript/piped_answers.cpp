@@ -49,6 +49,7 @@ TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
       // A last line without its line feed may still have its carriage return.
       return {answerOf(line, true), AnswerEnd::entered};
     }
+    input_.expectBreakableRead();
     output.flush();
     InputChunk chunk = input_.read(std::nullopt, kBreakable);
     if (chunk.interrupted) {

@@ -112,6 +112,21 @@ TEST(Terminal, SigintDuringABreakableReadIsABreak) {
   EXPECT_EQ(42, WEXITSTATUS(status));
 }
 
+// The prompt is written, then the wait begins: a SIGINT in between is the break too, as the
+// user saw the prompt (with a terminal in line mode, even the typing) before pressing Ctrl-C.
+TEST(Terminal, SigintBetweenThePromptAndTheBreakableReadIsABreak) {
+  Pipe p;
+  const int status = inChild([&] {
+    TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
+    openBreakWindow();
+    (void)raise(SIGINT);
+    const ReadResult r = readSome(p.fds[0], -1, true);
+    return r.interrupted ? 42 : 1;
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(42, WEXITSTATUS(status));
+}
+
 TEST(Terminal, SigintOutsideABreakableReadEndsTheProcessByTheSignal) {
   Pipe p;
   const int status = inChild(
