@@ -56,7 +56,7 @@ class RecordSpan {
 // The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
 Outcome<Real> byteValue(const Text& buffer);
 // The time limit, stored low byte first: the code of the high byte's buffer times 256 plus
-// the low part; 5 for an empty buffer.
+// the low part; illegalFunctionCall for an empty buffer.
 Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart);
 
 }  // namespace qv
