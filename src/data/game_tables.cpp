@@ -100,7 +100,10 @@ Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
   // position of the record (entry + 1 to entry + 347) is a single-precision number: kept as
   // reals they would round to their neighbours, and a write would land outside the record.
   const bool positionsExact = static_cast<double>(entry) + kRecordLength <= kExactWholeLimit;
-  return {entry < 0 || !positionsExact ? Real{0} : entry};
+  // An entry halfway between two offsets puts every two neighbouring positions on one byte
+  // (ties round to even): the time limit's two bytes would be one, and its check would pass.
+  const bool positionsApart = static_cast<double>(entry) - floorOf(entry) != 0.5;
+  return {entry < 0 || !positionsExact || !positionsApart ? Real{0} : entry};
 }
 
 }  // namespace qv

@@ -31,8 +31,8 @@ void loadGameTables(RunContext& run, GameTables& tables);
 
 // The level index entry of the level number rounded to the nearest whole number (ties to
 // even); 0 for a level not located, for numbers outside 0..99, and for an entry that is
-// negative or puts the record's last position above 2^24. Fails with overflow when the number
-// does not round into -32768..32767.
+// negative, puts the record's last position above 2^24 or lies halfway between two offsets. Fails
+// with overflow when the number does not round into -32768..32767.
 Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber);
 
 }  // namespace qv

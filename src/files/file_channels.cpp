@@ -380,6 +380,11 @@ Failure FileChannels::flushChanges(int channel) {
   if (!open.ok()) {
     return open.failure;
   }
+  // Nothing was written through a file opened for reading only; a read-only file system
+  // may not even offer a flush (EINVAL), which would turn the read-back's proof into a failure.
+  if (open.value->readOnly) {
+    return Failure::none;
+  }
   return transferFailure(flush_(open.value->descriptor));
 }
 

@@ -81,8 +81,9 @@ class FileChannels {
   // A change of several writes to the file on a channel, made as one: beginChange takes the
   // exclusive lock on the file (another program holding it is waited for about a second,
   // then permissionDenied) and holds the run-ending signals; flushChanges puts what was written on
-  // the disk (its failure as for a write); endChange gives both up, and a signal that came in the
-  // meantime acts then. endChange and closing the channel never fail.
+  // the disk (its failure as for a write; a file opened for reading only has nothing to put);
+  // endChange gives both up, and a signal that came in the meantime acts then. endChange and
+  // closing the channel never fail.
   [[nodiscard]] Failure beginChange(int channel);
   [[nodiscard]] Failure flushChanges(int channel);
   void endChange(int channel);

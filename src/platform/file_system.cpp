@@ -229,8 +229,13 @@ TemporaryFile createFileBeside(const std::string& name) {
 
 int takeOwnerAndPermissions(int descriptor, const FileStatus& like) {
   // Only root may give a file away, and a group only to one of its own: otherwise the file
-  // stays the user's. The owner goes first, since changing it clears set-id bits.
-  (void)::fchown(descriptor, static_cast<uid_t>(like.owner), static_cast<gid_t>(like.group));
+  // stays the user's. A file of another user in a directory shared through a group still keeps
+  // that group, so the others may go on writing it. The owner goes first, since changing it
+  // clears set-id bits.
+  const auto group = static_cast<gid_t>(like.group);
+  if (::fchown(descriptor, static_cast<uid_t>(like.owner), group) != 0) {
+    (void)::fchown(descriptor, static_cast<uid_t>(-1), group);
+  }
   return ::fchmod(descriptor, static_cast<mode_t>(like.permissions)) == 0 ? 0 : errno;
 }
 

@@ -77,9 +77,9 @@ struct TemporaryFile {
 // Creates a new, empty file of a name of its own in the directory the name lies in, for
 // reading and writing, close-on-exec, with the permission bits 0666 less the umask.
 TemporaryFile createFileBeside(const std::string& name);
-// Gives the open file the owner and group (where the system allows it: a failure to change
-// them is ignored) and then the permission bits of the status; 0 or the error number of the
-// permission change.
+// Gives the open file the owner and group, or the group alone, where the system allows it (a
+// failure to change them is ignored) and then the permission bits of the status; 0 or the error
+// number of the permission change.
 int takeOwnerAndPermissions(int descriptor, const FileStatus& like);
 // Puts the file from in the place of the name to, at once, replacing what to named (a link
 // itself, never its target); 0 or the error number.

@@ -15,8 +15,9 @@ namespace {
 // shows the cursor.
 constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h";
 
-// Every signal whose default action ends the process, but SIGXFSZ (a write past the file size
-// limit is a failed write, not an end) and SIGKILL (which cannot be caught).
+// Every signal whose default action ends the process, the real-time ones aside, but SIGXFSZ (a
+// write past the file size limit is a failed write, not an end) and SIGKILL (which cannot be
+// caught).
 constexpr int kEndingSignals[] = {
     SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2,
     SIGXCPU,   SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGBUS,  SIGFPE,  SIGILL,  SIGSEGV,
@@ -175,6 +176,11 @@ void installHandlers() {
     }
   };
   for (const int signal : kEndingSignals) {
+    installUnlessIgnored(signal, onEndingSignal);
+  }
+  // The real-time signals end a process by default too; their numbers are known only at run
+  // time.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
     installUnlessIgnored(signal, onEndingSignal);
   }
   installUnlessIgnored(SIGTSTP, onStop);

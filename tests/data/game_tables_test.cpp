@@ -194,8 +194,9 @@ TEST(LookUpLevel, RoundsToTheNearestLevelWithTiesToEven) {
 }
 
 // Beyond 2^24 single-precision reals cannot hold every position of a record: the record base
-// 16777216 + 1 would be 16777216, and the header would be read one byte early.
-TEST(LookUpLevel, ARecordWhosePositionsAreNotAllExactIsNotLocated) {
+// 16777216 + 1 would be 16777216, and the header would be read one byte early. An entry
+// halfway between two offsets rounds two positions onto each byte.
+TEST(LookUpLevel, ARecordWhosePositionsAreNotEachABytesOwnIsNotLocated) {
   struct {
     Real entry;
     Real located;
@@ -205,6 +206,10 @@ TEST(LookUpLevel, ARecordWhosePositionsAreNotAllExactIsNotLocated) {
       {16777216, 0},         // record base 16777217 would be 16777216
       {1073741824, 0},       // reals this large are 128 apart
       {3e9F, 0},             // beyond the 32-bit file positions
+      {100.5F, 0},           // positions 101.5 and 102.5 both round to byte 102
+      {8388607.5F, 0},       // the last half a real holds
+      {100.25F, 100.25F},    // positions round to 101, 102, ... one byte each
+      {100.75F, 100.75F},
   };
   for (const auto& c : kCases) {
     LevelIndex levels{};

@@ -556,6 +556,30 @@ TEST(FileChanges, AFlushThatFailsIsReportedAsAWriteWould) {
   }
 }
 
+// Nothing is written through a file opened for reading only, so nothing is flushed: a read-only
+// file system that has no flush at all (fsync fails with EINVAL there) adds no failure.
+TEST(FileChanges, AFileThatMayOnlyBeReadHasNothingToFlush) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  dir.write("rom.nes", "ABCD");
+  chmod(dir.file("rom.nes").c_str(), 0444);
+  const std::optional<std::string> problems = inChildProcess(
+      [&dir] {
+        FileChannels files(failWithEio);
+        std::string found =
+            mismatch("open", Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+        found += mismatch("change", Failure::none, files.beginChange(1));
+        found += mismatch("flush", Failure::none, files.flushChanges(1));
+        files.endChange(1);
+        return found;
+      },
+      kAsNobody);
+  if (!problems.has_value()) {
+    GTEST_SKIP() << "no unprivileged user to run as, so permission bits cannot be tried";
+  }
+  EXPECT_EQ("", *problems);
+}
+
 TEST(Replacements, TakeTheNameOnlyWhenPutInPlace) {
   TempDir dir;
   dir.write("castle5.ono", "old dump, longer than the new one");

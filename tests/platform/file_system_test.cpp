@@ -1,11 +1,16 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <string>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 namespace qv::platform {
@@ -85,6 +90,51 @@ TEST(FileSystem, AFileBesideANameIsNewAndTakesTheModeOfAnother) {
   closeFile(created.descriptor);
   EXPECT_EQ(ENOENT, statusOfName(created.name).error);
   EXPECT_EQ(FileKind::regular, statusOfName(dir.file("castle5.ono")).kind);
+}
+
+// A dump another user owns in a directory shared through a group: the new file cannot be
+// given to that user, but it can keep the group, so the others still may write it.
+TEST(FileSystem, AFileBesideANameKeepsTheGroupOfAnotherWhenItsOwnerCannotBeSet) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to become a user of two groups";
+  }
+  TempDir dir;
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  const std::string name = dir.file("castle5.ono");
+  const std::optional<std::string> problems = test::inChildProcess(
+      [&name]() -> std::string {
+        constexpr uid_t kNobody = 65534;
+        constexpr gid_t kOwnGroup = 4242;
+        const gid_t groups[1] = {kNobody};
+        if (setgroups(1, groups) != 0 || setresgid(kOwnGroup, kOwnGroup, kOwnGroup) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+          return "cannot become nobody of group 4242";
+        }
+        const TemporaryFile created = createFileBeside(name);
+        if (created.error != 0) {
+          return "cannot create the file";
+        }
+        FileStatus like = statusOf(created.descriptor);
+        like.owner = 0;
+        like.group = kNobody;
+        like.permissions = 0664;
+        const int error = takeOwnerAndPermissions(created.descriptor, like);
+        const FileStatus now = statusOf(created.descriptor);
+        closeFile(created.descriptor);
+        removeFile(created.name);
+        std::string found;
+        if (error != 0) {
+          found += "error " + std::to_string(error) + "; ";
+        }
+        if (now.owner != kNobody || now.group != kNobody || now.permissions != 0664) {
+          found += "owner " + std::to_string(now.owner) + " group " + std::to_string(now.group) +
+                   " mode " + std::to_string(now.permissions);
+        }
+        return found;
+      },
+      test::kAsCaller);
+  ASSERT_TRUE(problems.has_value());
+  EXPECT_EQ("", *problems);
 }
 
 }  // namespace

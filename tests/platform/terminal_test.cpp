@@ -195,8 +195,9 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
 
   // A signal whose default action ends the process: the settings come back and the signal
   // ends it, with a core dump where that is its default (none written here).
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-                           SIGXCPU, SIGVTALRM, SIGPROF, SIGSEGV}) {
+  for (const int signal :
+       {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM,
+        SIGPROF, SIGSEGV, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
     const int status = inChild(
         [&] {
           const rlimit noCore{0, 0};
