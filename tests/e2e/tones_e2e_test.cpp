@@ -116,6 +116,17 @@ std::vector<Tone> tonesIn(const std::vector<std::int16_t>& samples) {
   return tones;
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    from = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 struct RunResult {
   int exitStatus;
   std::string screen;  // the rows that scrolled away, the screen's rows, the cursor
@@ -249,6 +260,40 @@ TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
     }
   }
 }
+
+#if QVEDIT_HAVE_ALSA
+// The samples written to a file above are all that the program handed over, not what was
+// heard: that output takes them at once. An output that plays nothing of them (a sound server
+// fallen behind) shows what the program leaves queued: each tone still queued when the next
+// starts is dropped, and so is the last when the run ends, so nothing plays on after it.
+TEST(TonesE2e, ARunThatEndsWithAToneQueuedDropsIt) {
+  Workspace ws;
+  ws.writeFiles();
+  ws.dir.write("asound.conf", std::string("pcm_type.qvheld {\n  lib \"") +
+                                  QVEDIT_HELD_SOUND_OUTPUT +
+                                  "\"\n}\n"
+                                  "pcm.!default {\n  type qvheld\n  events \"" +
+                                  ws.dir.file("events.txt") + "\"\n}\n");
+  const ScopedVariable config("ALSA_CONFIG_PATH", ws.dir.file("asound.conf"));
+  PtySession s(ws.dir.path());
+  ASSERT_TRUE(s.waitForText("indv]? "));
+  // Typed ahead: the run ends as soon as the second tone has started.
+  for (const std::string& line : kTimeSucceeds) {
+    s.sendLine(line);
+  }
+  EXPECT_EQ(0, s.waitForExit());
+  ASSERT_TRUE(ws.dir.exists("events.txt"));
+  // Drops with nothing queued (before the first tone, twice at a change of tone) tell nothing.
+  std::string events;
+  for (const std::string& line : linesOf(ws.dir.read("events.txt"))) {
+    if (line != "drop 0") {
+      events += line + "\n";
+    }
+  }
+  // 2 ticks at 48000 Hz: 5275 frames.
+  EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", events);
+}
+#endif
 
 }  // namespace
 }  // namespace qv::test
