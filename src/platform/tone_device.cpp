@@ -8,6 +8,11 @@
 
 #include "platform/sound_library.h"
 
+#if QVEDIT_HAVE_ALSA
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace qv::platform {
 namespace {
 
@@ -66,8 +71,48 @@ SoundToneDevice::SoundToneDevice() : SoundToneDevice(loadSoundLibrary) {}
 
 SoundToneDevice::~SoundToneDevice() { close(); }
 
+#if QVEDIT_HAVE_ALSA
+namespace {
+
+// The library's plugins use other libraries (a sound server's client), and some of those
+// write their complaints straight to the standard error, which is the user's screen. While
+// the library is at work, the standard error is the null device.
+class StandardErrorSilenced {
+ public:
+  StandardErrorSilenced() {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+      return;
+    }
+    saved_ = fcntl(kErrorFd, F_DUPFD_CLOEXEC, kErrorFd + 1);
+    if (saved_ >= 0 && dup2(null, kErrorFd) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+    ::close(null);
+  }
+  ~StandardErrorSilenced() {
+    if (saved_ >= 0) {
+      (void)dup2(saved_, kErrorFd);
+      ::close(saved_);
+    }
+  }
+  StandardErrorSilenced(const StandardErrorSilenced&) = delete;
+  StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+
+ private:
+  static constexpr int kErrorFd = 2;
+  int saved_ = -1;
+};
+
+}  // namespace
+#endif
+
 bool SoundToneDevice::ready() {
   if (state_ == State::untried) {
+#if QVEDIT_HAVE_ALSA
+    const StandardErrorSilenced quiet;
+#endif
     state_ = open() ? State::open : State::silent;
   }
   return state_ == State::open;
@@ -91,6 +136,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
   if (!ready()) {
     return;
   }
+  const StandardErrorSilenced quiet;
   snd_pcm_t* pcm = pcmOf(pcm_);
   (void)library_->pcmDrop(pcm);
   if (library_->pcmPrepare(pcm) < 0) {
@@ -114,6 +160,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
 
 void SoundToneDevice::stop() {
   if (state_ == State::open) {
+    const StandardErrorSilenced quiet;
     (void)library_->pcmDrop(pcmOf(pcm_));
   }
 }
@@ -173,6 +220,7 @@ bool SoundToneDevice::open() {
 
 void SoundToneDevice::close() {
   if (pcm_ != nullptr) {
+    const StandardErrorSilenced quiet;
     (void)library_->pcmClose(pcmOf(pcm_));
     pcm_ = nullptr;
   }

@@ -3,8 +3,10 @@
 // server that has fallen behind would, so what the program leaves queued at each moment is
 // known without a clock. It writes what it was told into the file named by its "events"
 // setting, a line each: "write N" (N frames taken), "drop N" (N frames still queued when told
-// to drop them, 0 when nothing was), "close". No C++ runtime is used: the program that loads it
-// has its own linked in.
+// to drop them, 0 when nothing was), "close". With a "complain" setting it also writes that
+// text to the standard error at each of them, as the client library of a sound server does
+// when its server is not there. No C++ runtime is used: the program that loads it has its own
+// linked in.
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <unistd.h>
@@ -20,11 +22,19 @@ struct HeldOutput {
   std::FILE* events;
   int pollPipe[2];       // never written: the output is never ready for more
   unsigned long queued;  // frames taken since the last drop
+  char* complaint;       // nullptr: none
 };
 
 HeldOutput* outputOf(snd_pcm_ioplug_t* io) { return static_cast<HeldOutput*>(io->private_data); }
 
+void complain(const char* complaint) {
+  if (complaint != nullptr) {
+    (void)!write(2, complaint, std::strlen(complaint));
+  }
+}
+
 void note(snd_pcm_ioplug_t* io, const char* what, unsigned long frames) {
+  complain(outputOf(io)->complaint);
   std::FILE* events = outputOf(io)->events;
   if (frames == ~0UL) {
     std::fprintf(events, "%s\n", what);
@@ -58,6 +68,7 @@ int closeOutput(snd_pcm_ioplug_t* io) {
   HeldOutput* output = outputOf(io);
   note(io, "close", ~0UL);
   std::fclose(output->events);
+  std::free(output->complaint);
   close(output->pollPipe[0]);
   close(output->pollPipe[1]);
   std::free(output);
@@ -81,6 +92,7 @@ extern "C" {
 SND_PCM_PLUGIN_DEFINE_FUNC(qvheld) {
   (void)root;
   const char* eventsPath = nullptr;
+  const char* complaint = nullptr;
   snd_config_iterator_t i;
   snd_config_iterator_t next;
   snd_config_for_each(i, next, conf) {
@@ -91,8 +103,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(qvheld) {
     }
     if (std::strcmp(id, "events") == 0) {
       (void)snd_config_get_string(entry, &eventsPath);
+    } else if (std::strcmp(id, "complain") == 0) {
+      (void)snd_config_get_string(entry, &complaint);
     }
   }
+  complain(complaint);
   if (eventsPath == nullptr || stream != SND_PCM_STREAM_PLAYBACK) {
     return -EINVAL;
   }
@@ -100,8 +115,11 @@ SND_PCM_PLUGIN_DEFINE_FUNC(qvheld) {
   if (output == nullptr) {
     return -ENOMEM;
   }
+  // The configuration's text is gone once the output is open.
+  output->complaint = complaint != nullptr ? strdup(complaint) : nullptr;
   output->events = std::fopen(eventsPath, "a");
   if (output->events == nullptr || pipe(output->pollPipe) != 0) {
+    std::free(output->complaint);
     std::free(output);
     return -EIO;
   }
@@ -115,6 +133,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(qvheld) {
   int error = snd_pcm_ioplug_create(&io, name, stream, mode);
   if (error < 0) {
     std::fclose(output->events);
+    std::free(output->complaint);
     std::free(output);
     return error;
   }

@@ -262,36 +262,59 @@ TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
 }
 
 #if QVEDIT_HAVE_ALSA
-// The samples written to a file above are all that the program handed over, not what was
-// heard: that output takes them at once. An output that plays nothing of them (a sound server
-// fallen behind) shows what the program leaves queued: each tone still queued when the next
-// starts is dropped, and so is the last when the run ends, so nothing plays on after it.
-TEST(TonesE2e, ARunThatEndsWithAToneQueuedDropsIt) {
+// A run at a terminal of an edit that succeeds, typed ahead so that the run ends as soon as
+// the second tone has started, on an output that plays nothing of what it is handed (a sound
+// server fallen behind), with a complaint it writes to the standard error, the screen, when
+// given one. The events it was told of, but drops with nothing queued (before the first tone,
+// and twice at a change of tone), which tell nothing.
+struct HeldRun {
+  std::string events;
+  std::string screen;
+};
+
+HeldRun runOnAHeldOutput(const std::string& complaint) {
   Workspace ws;
   ws.writeFiles();
-  ws.dir.write("asound.conf", std::string("pcm_type.qvheld {\n  lib \"") +
-                                  QVEDIT_HELD_SOUND_OUTPUT +
-                                  "\"\n}\n"
-                                  "pcm.!default {\n  type qvheld\n  events \"" +
-                                  ws.dir.file("events.txt") + "\"\n}\n");
-  const ScopedVariable config("ALSA_CONFIG_PATH", ws.dir.file("asound.conf"));
+  std::string config = std::string("pcm_type.qvheld {\n  lib \"") + QVEDIT_HELD_SOUND_OUTPUT +
+                       "\"\n}\npcm.!default {\n  type qvheld\n  events \"" +
+                       ws.dir.file("events.txt") + "\"\n";
+  if (!complaint.empty()) {
+    config += "  complain \"" + complaint + "\\n\"\n";
+  }
+  ws.dir.write("asound.conf", config + "}\n");
+  const ScopedVariable variable("ALSA_CONFIG_PATH", ws.dir.file("asound.conf"));
   PtySession s(ws.dir.path());
-  ASSERT_TRUE(s.waitForText("indv]? "));
-  // Typed ahead: the run ends as soon as the second tone has started.
+  HeldRun run;
+  EXPECT_TRUE(s.waitForText("indv]? "));
   for (const std::string& line : kTimeSucceeds) {
     s.sendLine(line);
   }
   EXPECT_EQ(0, s.waitForExit());
-  ASSERT_TRUE(ws.dir.exists("events.txt"));
-  // Drops with nothing queued (before the first tone, twice at a change of tone) tell nothing.
-  std::string events;
-  for (const std::string& line : linesOf(ws.dir.read("events.txt"))) {
+  run.screen = screenOf(s);
+  EXPECT_TRUE(ws.dir.exists("events.txt"));
+  for (const std::string& line :
+       linesOf(ws.dir.exists("events.txt") ? ws.dir.read("events.txt") : std::string())) {
     if (line != "drop 0") {
-      events += line + "\n";
+      run.events += line + "\n";
     }
   }
+  return run;
+}
+
+// The samples written to a file above are all that the program handed over, not what was
+// heard: that output takes them at once. An output that plays nothing of them shows what the
+// program leaves queued: each tone still queued when the next starts is dropped, and so is
+// the last when the run ends, so nothing plays on after it.
+TEST(TonesE2e, ARunThatEndsWithAToneQueuedDropsIt) {
   // 2 ticks at 48000 Hz: 5275 frames.
-  EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", events);
+  EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", runOnAHeldOutput("").events);
+}
+
+TEST(TonesE2e, WhatTheSoundOutputWritesToTheStandardErrorNeverShows) {
+  const HeldRun run = runOnAHeldOutput("held output: no server here");
+  EXPECT_EQ(std::string::npos, run.screen.find("no server here")) << run.screen;
+  EXPECT_NE(std::string::npos, run.screen.find("success!")) << run.screen;
+  EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", run.events);
 }
 #endif
 
