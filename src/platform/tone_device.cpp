@@ -10,6 +10,7 @@
 
 #if QVEDIT_HAVE_ALSA
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -74,35 +75,50 @@ SoundToneDevice::~SoundToneDevice() { close(); }
 #if QVEDIT_HAVE_ALSA
 namespace {
 
-// The library's plugins use other libraries (a sound server's client), and some of those
-// write their complaints straight to the standard error, which is the user's screen. While
-// the library is at work, the standard error is the null device.
-class StandardErrorSilenced {
+// What the program's state is while the sound library is at work. Its plugins use other
+// libraries (a sound server's client), and some of those write their complaints straight to
+// the standard error, which is the user's screen: it is the null device meanwhile. Some start
+// threads of their own, which take the signals they do not block, so that a signal the run
+// holds back (in the middle of a change to a file) would act there at once: every signal but
+// a fault's is blocked meanwhile, and a thread started then inherits that.
+class LibraryAtWork {
  public:
-  StandardErrorSilenced() {
+  LibraryAtWork() {
+    sigset_t all;
+    sigfillset(&all);
+    const int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+    for (const int fault : kFaults) {
+      sigdelset(&all, fault);
+    }
+    signalsBlocked_ = pthread_sigmask(SIG_BLOCK, &all, &signalsBefore_) == 0;
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) {
       return;
     }
-    saved_ = fcntl(kErrorFd, F_DUPFD_CLOEXEC, kErrorFd + 1);
-    if (saved_ >= 0 && dup2(null, kErrorFd) < 0) {
-      ::close(saved_);
-      saved_ = -1;
+    savedError_ = fcntl(kErrorFd, F_DUPFD_CLOEXEC, kErrorFd + 1);
+    if (savedError_ >= 0 && dup2(null, kErrorFd) < 0) {
+      ::close(savedError_);
+      savedError_ = -1;
     }
     ::close(null);
   }
-  ~StandardErrorSilenced() {
-    if (saved_ >= 0) {
-      (void)dup2(saved_, kErrorFd);
-      ::close(saved_);
+  ~LibraryAtWork() {
+    if (savedError_ >= 0) {
+      (void)dup2(savedError_, kErrorFd);
+      ::close(savedError_);
+    }
+    if (signalsBlocked_) {
+      (void)pthread_sigmask(SIG_SETMASK, &signalsBefore_, nullptr);
     }
   }
-  StandardErrorSilenced(const StandardErrorSilenced&) = delete;
-  StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+  LibraryAtWork(const LibraryAtWork&) = delete;
+  LibraryAtWork& operator=(const LibraryAtWork&) = delete;
 
  private:
   static constexpr int kErrorFd = 2;
-  int saved_ = -1;
+  int savedError_ = -1;
+  sigset_t signalsBefore_{};
+  bool signalsBlocked_ = false;
 };
 
 }  // namespace
@@ -111,7 +127,7 @@ class StandardErrorSilenced {
 bool SoundToneDevice::ready() {
   if (state_ == State::untried) {
 #if QVEDIT_HAVE_ALSA
-    const StandardErrorSilenced quiet;
+    const LibraryAtWork atWork;
 #endif
     state_ = open() ? State::open : State::silent;
   }
@@ -136,7 +152,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
   if (!ready()) {
     return;
   }
-  const StandardErrorSilenced quiet;
+  const LibraryAtWork atWork;
   snd_pcm_t* pcm = pcmOf(pcm_);
   (void)library_->pcmDrop(pcm);
   if (library_->pcmPrepare(pcm) < 0) {
@@ -160,7 +176,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
 
 void SoundToneDevice::stop() {
   if (state_ == State::open) {
-    const StandardErrorSilenced quiet;
+    const LibraryAtWork atWork;
     (void)library_->pcmDrop(pcmOf(pcm_));
   }
 }
@@ -220,7 +236,7 @@ bool SoundToneDevice::open() {
 
 void SoundToneDevice::close() {
   if (pcm_ != nullptr) {
-    const StandardErrorSilenced quiet;
+    const LibraryAtWork atWork;
     (void)library_->pcmClose(pcmOf(pcm_));
     pcm_ = nullptr;
   }

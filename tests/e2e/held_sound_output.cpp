@@ -3,12 +3,16 @@
 // server that has fallen behind would, so what the program leaves queued at each moment is
 // known without a clock. It writes what it was told into the file named by its "events"
 // setting, a line each: "write N" (N frames taken), "drop N" (N frames still queued when told
-// to drop them, 0 when nothing was), "close". With a "complain" setting it also writes that
+// to drop them, 0 when nothing was), "close"; at the open, as a sound server's client does, it
+// starts a thread, which notes the signals it takes ("thread takes 15", or "thread takes no
+// signal": the signals that end or stop a process). With a "complain" setting it also writes that
 // text to the standard error at each of them, as the client library of a sound server does
 // when its server is not there. No C++ runtime is used: the program that loads it has its own
 // linked in.
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +46,25 @@ void note(snd_pcm_ioplug_t* io, const char* what, unsigned long frames) {
     std::fprintf(events, "%s %lu\n", what, frames);
   }
   std::fflush(events);
+}
+
+// The thread's part: the signals of its mask that it does not block.
+void* noteSignalsTaken(void* events) {
+  sigset_t mask;
+  (void)pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  bool takesOne = false;
+  const int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGPIPE, SIGALRM};
+  for (const int signal : kEnding) {
+    if (sigismember(&mask, signal) == 0) {
+      std::fprintf(static_cast<std::FILE*>(events), "thread takes %d\n", signal);
+      takesOne = true;
+    }
+  }
+  if (!takesOne) {
+    std::fprintf(static_cast<std::FILE*>(events), "thread takes no signal\n");
+  }
+  std::fflush(static_cast<std::FILE*>(events));
+  return nullptr;
 }
 
 int start(snd_pcm_ioplug_t*) { return 0; }
@@ -122,6 +145,10 @@ SND_PCM_PLUGIN_DEFINE_FUNC(qvheld) {
     std::free(output->complaint);
     std::free(output);
     return -EIO;
+  }
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, noteSignalsTaken, output->events) == 0) {
+    (void)pthread_join(thread, nullptr);
   }
   snd_pcm_ioplug_t& io = output->io;
   io.version = SND_PCM_IOPLUG_VERSION;

@@ -269,6 +269,7 @@ TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
 // and twice at a change of tone), which tell nothing.
 struct HeldRun {
   std::string events;
+  std::string threads;  // what the output's thread noted
   std::string screen;
 };
 
@@ -294,7 +295,9 @@ HeldRun runOnAHeldOutput(const std::string& complaint) {
   EXPECT_TRUE(ws.dir.exists("events.txt"));
   for (const std::string& line :
        linesOf(ws.dir.exists("events.txt") ? ws.dir.read("events.txt") : std::string())) {
-    if (line != "drop 0") {
+    if (line.starts_with("thread")) {
+      run.threads += line + "\n";
+    } else if (line != "drop 0") {
       run.events += line + "\n";
     }
   }
@@ -308,6 +311,12 @@ HeldRun runOnAHeldOutput(const std::string& complaint) {
 TEST(TonesE2e, ARunThatEndsWithAToneQueuedDropsIt) {
   // 2 ticks at 48000 Hz: 5275 frames.
   EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", runOnAHeldOutput("").events);
+}
+
+// A signal the run holds back, in the middle of a change to a file, would end it at once in a
+// thread of the output that does not block it.
+TEST(TonesE2e, AThreadTheSoundOutputStartsTakesNoSignal) {
+  EXPECT_EQ("thread takes no signal\n", runOnAHeldOutput("").threads);
 }
 
 TEST(TonesE2e, WhatTheSoundOutputWritesToTheStandardErrorNeverShows) {
