@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <numbers>
 
 #include "platform/sound_library.h"
+
+#if QVEDIT_HAVE_ALSA
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace qv::platform {
 namespace {
@@ -15,26 +20,48 @@ namespace {
 // Loud enough to hear, well below full scale.
 constexpr double kAmplitude = 8192;
 constexpr double kFadeSeconds = 0.003;
+constexpr double kPi = std::numbers::pi;
+
+// The sine and the roundings are worked out here rather than taken from the maths library,
+// which the program would then load at every start, tone or none.
+
+// sin(x) for x in [-pi, pi], by its series to the 23rd power: off by less than 1e-12.
+double sineOf(double x) {
+  double term = x;
+  double sum = x;
+  for (int n = 1; n <= 11; ++n) {
+    term *= -x * x / ((2.0 * n) * (2.0 * n + 1));
+    sum += term;
+  }
+  return sum;
+}
+
+// Rounded half away from zero, as lround does.
+long roundedOf(double x) { return static_cast<long>(x < 0 ? x - 0.5 : x + 0.5); }
 
 }  // namespace
 
 std::vector<std::int16_t> toneSamples(int frequencyHz, std::chrono::microseconds length,
                                       unsigned rateHz) {
   const auto frames =
-      static_cast<std::size_t>(std::llround(static_cast<double>(length.count()) * rateHz / 1e6));
+      static_cast<std::size_t>(roundedOf(static_cast<double>(length.count()) * rateHz / 1e6));
   std::vector<std::int16_t> samples(frames, 0);
   if (frequencyHz <= 0 || 2.0 * frequencyHz >= rateHz) {
     return samples;
   }
   const double fadeFrames = std::min(kFadeSeconds * rateHz, static_cast<double>(frames) / 4);
-  const double step = 2 * std::numbers::pi * frequencyHz / rateHz;
+  const auto frequency = static_cast<std::uint64_t>(frequencyHz);
   for (std::size_t i = 0; i < frames; ++i) {
+    // The phase of sample i, exact: the whole periods are counted off in integers.
+    double phase = 2 * kPi * static_cast<double>(frequency * i % rateHz) / rateHz;
+    if (phase > kPi) {
+      phase -= 2 * kPi;
+    }
     // Raised cosine at both ends: 0 at the first and last sample, 1 after fadeFrames.
     const double fromEdge = static_cast<double>(std::min(i, frames - 1 - i));
     const double gain =
-        fromEdge >= fadeFrames ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEdge / fadeFrames);
-    samples[i] = static_cast<std::int16_t>(
-        std::lround(kAmplitude * gain * std::sin(step * static_cast<double>(i))));
+        fromEdge >= fadeFrames ? 1 : 0.5 - 0.5 * sineOf(kPi / 2 - kPi * fromEdge / fadeFrames);
+    samples[i] = static_cast<std::int16_t>(roundedOf(kAmplitude * gain * sineOf(phase)));
   }
   return samples;
 }
@@ -45,8 +72,63 @@ SoundToneDevice::SoundToneDevice() : SoundToneDevice(loadSoundLibrary) {}
 
 SoundToneDevice::~SoundToneDevice() { close(); }
 
+#if QVEDIT_HAVE_ALSA
+namespace {
+
+// What the program's state is while the sound library is at work. Its plugins use other
+// libraries (a sound server's client), and some of those write their complaints straight to
+// the standard error, which is the user's screen: it is the null device meanwhile. Some start
+// threads of their own, which take the signals they do not block, so that a signal the run
+// holds back (in the middle of a change to a file) would act there at once: every signal but
+// a fault's is blocked meanwhile, and a thread started then inherits that.
+class LibraryAtWork {
+ public:
+  LibraryAtWork() {
+    sigset_t all;
+    sigfillset(&all);
+    const int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+    for (const int fault : kFaults) {
+      sigdelset(&all, fault);
+    }
+    signalsBlocked_ = pthread_sigmask(SIG_BLOCK, &all, &signalsBefore_) == 0;
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+      return;
+    }
+    savedError_ = fcntl(kErrorFd, F_DUPFD_CLOEXEC, kErrorFd + 1);
+    if (savedError_ >= 0 && dup2(null, kErrorFd) < 0) {
+      ::close(savedError_);
+      savedError_ = -1;
+    }
+    ::close(null);
+  }
+  ~LibraryAtWork() {
+    if (savedError_ >= 0) {
+      (void)dup2(savedError_, kErrorFd);
+      ::close(savedError_);
+    }
+    if (signalsBlocked_) {
+      (void)pthread_sigmask(SIG_SETMASK, &signalsBefore_, nullptr);
+    }
+  }
+  LibraryAtWork(const LibraryAtWork&) = delete;
+  LibraryAtWork& operator=(const LibraryAtWork&) = delete;
+
+ private:
+  static constexpr int kErrorFd = 2;
+  int savedError_ = -1;
+  sigset_t signalsBefore_{};
+  bool signalsBlocked_ = false;
+};
+
+}  // namespace
+#endif
+
 bool SoundToneDevice::ready() {
   if (state_ == State::untried) {
+#if QVEDIT_HAVE_ALSA
+    const LibraryAtWork atWork;
+#endif
     state_ = open() ? State::open : State::silent;
   }
   return state_ == State::open;
@@ -70,6 +152,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
   if (!ready()) {
     return;
   }
+  const LibraryAtWork atWork;
   snd_pcm_t* pcm = pcmOf(pcm_);
   (void)library_->pcmDrop(pcm);
   if (library_->pcmPrepare(pcm) < 0) {
@@ -93,6 +176,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
 
 void SoundToneDevice::stop() {
   if (state_ == State::open) {
+    const LibraryAtWork atWork;
     (void)library_->pcmDrop(pcmOf(pcm_));
   }
 }
@@ -152,6 +236,7 @@ bool SoundToneDevice::open() {
 
 void SoundToneDevice::close() {
   if (pcm_ != nullptr) {
+    const LibraryAtWork atWork;
     (void)library_->pcmClose(pcmOf(pcm_));
     pcm_ = nullptr;
   }

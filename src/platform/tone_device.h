@@ -18,9 +18,10 @@ std::vector<std::int16_t> toneSamples(int frequencyHz, std::chrono::microseconds
 // Tones through the system's sound system: its "default" output (a sound card, or a desktop's
 // sound server through the library's plugins). The library is loaded and the output opened at
 // the first tone, so a run that plays none pays nothing. Each tone is handed over whole and
-// timed by the device while the run goes on. Without the library, or when the output cannot
-// be opened or set up, or fails later, the device is silent for the rest of the run, with no
-// message.
+// timed by the device while the run goes on. Nothing the library or its plugins write reaches
+// the standard error, and no thread they start takes a signal meant for the run. Without the
+// library, or when the output cannot be opened or set up, or fails later, the device is
+// silent for the rest of the run, with no message.
 class SoundToneDevice {
  public:
   using Loader = const SoundLibrary* (*)();

@@ -116,6 +116,17 @@ std::vector<Tone> tonesIn(const std::vector<std::int16_t>& samples) {
   return tones;
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end - from));
+    from = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 struct RunResult {
   int exitStatus;
   std::string screen;  // the rows that scrolled away, the screen's rows, the cursor
@@ -249,6 +260,72 @@ TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
     }
   }
 }
+
+#if QVEDIT_HAVE_ALSA
+// A run at a terminal of an edit that succeeds, typed ahead so that the run ends as soon as
+// the second tone has started, on an output that plays nothing of what it is handed (a sound
+// server fallen behind), with a complaint it writes to the standard error, the screen, when
+// given one. The events it was told of, but drops with nothing queued (before the first tone,
+// and twice at a change of tone), which tell nothing.
+struct HeldRun {
+  std::string events;
+  std::string threads;  // what the output's thread noted
+  std::string screen;
+};
+
+HeldRun runOnAHeldOutput(const std::string& complaint) {
+  Workspace ws;
+  ws.writeFiles();
+  std::string config = std::string("pcm_type.qvheld {\n  lib \"") + QVEDIT_HELD_SOUND_OUTPUT +
+                       "\"\n}\npcm.!default {\n  type qvheld\n  events \"" +
+                       ws.dir.file("events.txt") + "\"\n";
+  if (!complaint.empty()) {
+    config += "  complain \"" + complaint + "\\n\"\n";
+  }
+  ws.dir.write("asound.conf", config + "}\n");
+  const ScopedVariable variable("ALSA_CONFIG_PATH", ws.dir.file("asound.conf"));
+  PtySession s(ws.dir.path());
+  HeldRun run;
+  EXPECT_TRUE(s.waitForText("indv]? "));
+  for (const std::string& line : kTimeSucceeds) {
+    s.sendLine(line);
+  }
+  EXPECT_EQ(0, s.waitForExit());
+  run.screen = screenOf(s);
+  EXPECT_TRUE(ws.dir.exists("events.txt"));
+  for (const std::string& line :
+       linesOf(ws.dir.exists("events.txt") ? ws.dir.read("events.txt") : std::string())) {
+    if (line.starts_with("thread")) {
+      run.threads += line + "\n";
+    } else if (line != "drop 0") {
+      run.events += line + "\n";
+    }
+  }
+  return run;
+}
+
+// The samples written to a file above are all that the program handed over, not what was
+// heard: that output takes them at once. An output that plays nothing of them shows what the
+// program leaves queued: each tone still queued when the next starts is dropped, and so is
+// the last when the run ends, so nothing plays on after it.
+TEST(TonesE2e, ARunThatEndsWithAToneQueuedDropsIt) {
+  // 2 ticks at 48000 Hz: 5275 frames.
+  EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", runOnAHeldOutput("").events);
+}
+
+// A signal the run holds back, in the middle of a change to a file, would end it at once in a
+// thread of the output that does not block it.
+TEST(TonesE2e, AThreadTheSoundOutputStartsTakesNoSignal) {
+  EXPECT_EQ("thread takes no signal\n", runOnAHeldOutput("").threads);
+}
+
+TEST(TonesE2e, WhatTheSoundOutputWritesToTheStandardErrorNeverShows) {
+  const HeldRun run = runOnAHeldOutput("held output: no server here");
+  EXPECT_EQ(std::string::npos, run.screen.find("no server here")) << run.screen;
+  EXPECT_NE(std::string::npos, run.screen.find("success!")) << run.screen;
+  EXPECT_EQ("write 5275\ndrop 5275\nwrite 5275\ndrop 5275\n", run.events);
+}
+#endif
 
 }  // namespace
 }  // namespace qv::test
