@@ -167,7 +167,10 @@ void onContinue(int, siginfo_t*, void*) {
 
 void restoreAtExit() { restoreTerminal(); }
 
-void installHandlers() {
+// SIGINT is the break at a prompt in every run. The others are caught only where there is a
+// terminal to give back: without one their default actions already do what the handlers would,
+// and a piped run is spared some hundred system calls at its start.
+void installHandlers(bool holdsTerminal) {
   const auto installUnlessIgnored = [](int signal, void (*handler)(int, siginfo_t*, void*)) {
     sigaction(signal, nullptr, &g_previous[signal]);
     // A signal ignored by whoever started us stays ignored.
@@ -175,8 +178,14 @@ void installHandlers() {
       install(signal, handler);
     }
   };
+  installUnlessIgnored(SIGINT, onEndingSignal);
+  if (!holdsTerminal) {
+    return;
+  }
   for (const int signal : kEndingSignals) {
-    installUnlessIgnored(signal, onEndingSignal);
+    if (signal != SIGINT) {
+      installUnlessIgnored(signal, onEndingSignal);
+    }
   }
   // The real-time signals end a process by default too; their numbers are known only at run
   // time.
@@ -280,7 +289,7 @@ TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool 
     g_saved.resetPending = 1;
   }
   g_saved.inputFd = inputFd;
-  installHandlers();
+  installHandlers(rawInput || resetOutput);
   std::atexit(restoreAtExit);
   if (rawInput) {
     rawModeError_ = enterRawMode(inputFd);

@@ -42,9 +42,11 @@ inline constexpr bool kOutputAsItIs = false;
 // destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF,
 // the real-time signals, faults ...; not SIGXFSZ), whose handlers restore and then take the action
-// the run found. Job control: SIGTSTP gives the terminal back and stops the process; when it is
-// continued in the terminal's foreground raw mode comes back (the settings saved afresh). After
-// SIGSTOP, which cannot be caught, the continue brings raw mode back too. One session per process.
+// the run found; with neither raw input nor a reset output there is nothing to give back, and
+// only SIGINT (the break) is caught. Job control: SIGTSTP gives the terminal back and stops the
+// process; when it is continued in the terminal's foreground raw mode comes back (the settings
+// saved afresh). After SIGSTOP, which cannot be caught, the continue brings raw mode back too. One
+// session per process.
 class TerminalSession {
  public:
   // rawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
