@@ -61,6 +61,31 @@ pid_t readPid(const std::filesystem::path& file) {
   return pid;
 }
 
+int rowsShowing(const PtySession& s, const std::string& text) {
+  int rows = 0;
+  for (int row = 1; row <= PtySession::kRows; ++row) {
+    rows += s.rowText(row).find(text) != std::string::npos ? 1 : 0;
+  }
+  return rows;
+}
+
+// Stops the run and waits for the shell to say so.
+void stopThe(StopBy stop, PtySession& s, pid_t pid) {
+  const int stoppedRows = rowsShowing(s, "Stopped");
+  switch (stop) {
+    case StopBy::ctrlZ:
+      s.send("\x1a");
+      break;
+    case StopBy::sigtstp:
+      kill(pid, SIGTSTP);
+      break;
+    case StopBy::sigstop:
+      kill(pid, SIGSTOP);
+      break;
+  }
+  ASSERT_TRUE(s.waitUntil([&] { return rowsShowing(s, "Stopped") > stoppedRows; }, "Stopped"));
+}
+
 TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint) {
   for (const Shell& shell : shells()) {
     for (const StopBy stop : {StopBy::ctrlZ, StopBy::sigtstp, StopBy::sigstop}) {
@@ -80,18 +105,7 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
       const pid_t pid = readPid(ws.dir.path() / "qv.pid");
       ASSERT_GT(pid, 0);
 
-      switch (stop) {
-        case StopBy::ctrlZ:
-          s.send("\x1a");
-          break;
-        case StopBy::sigtstp:
-          kill(pid, SIGTSTP);
-          break;
-        case StopBy::sigstop:
-          kill(pid, SIGSTOP);
-          break;
-      }
-      ASSERT_TRUE(s.waitForText("Stopped"));
+      stopThe(stop, s, pid);
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       if (stop != StopBy::sigstop) {
         // What a stop that cannot be caught leaves is the shell's business.
@@ -112,8 +126,20 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
                               "the edited answer"));
       EXPECT_EQ(static_cast<int>(std::string(kModePrompt).size()) + 2, s.cursor().column);
 
+      // Stopped again at "Hit any key": once continued the row that asks is shown again.
       s.send("\x03");
-      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+      constexpr const char* kHitAnyKey = "Hit any key to return to system";
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, kHitAnyKey));
+      stopThe(stop, s, pid);
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      if (stop != StopBy::sigstop) {
+        EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+      }
+      s.send("fg\n");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, "the row again"));
+      EXPECT_EQ(static_cast<int>(std::string(kHitAnyKey).size()) + 1, s.cursor().column);
+      ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
+
       s.send("k");
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
@@ -149,14 +175,6 @@ Scheduling schedulingOf(pid_t pid) {
     }
   }
   return scheduling;
-}
-
-int rowsShowing(const PtySession& s, const std::string& text) {
-  int rows = 0;
-  for (int row = 1; row <= PtySession::kRows; ++row) {
-    rows += s.rowText(row).find(text) != std::string::npos ? 1 : 0;
-  }
-  return rows;
 }
 
 // Continued in the background (bg after Ctrl-Z or SIGTSTP, SIGCONT from outside after
