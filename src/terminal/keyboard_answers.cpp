@@ -86,8 +86,13 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
                 key->kind == KeyKind::enter ? AnswerEnd::entered : AnswerEnd::breakKey};
       }
       if (key->kind == KeyKind::suspend) {
+        // The answer drawn with the cursor behind it first: the shell writes from the cursor
+        // on, and would write over the answer's end.
+        output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.line().size()});
         output.flush();
         jobs_.stop();
+        // The cursor back in its place, also when the run was not stopped.
+        changed = true;
         continue;
       }
       changed = edit(editor, *key, output) || changed;

@@ -177,6 +177,47 @@ Scheduling schedulingOf(pid_t pid) {
   return scheduling;
 }
 
+// Ctrl-Z with the cursor inside the answer: the shell writes below the answer, not over it,
+// and fg brings the cursor back where it was.
+TEST(JobControlE2e, CtrlZLeavesTheAnswerWholeForTheShell) {
+  for (const Shell& shell : shells()) {
+    SCOPED_TRACE(shell.name);
+    Workspace ws;
+    ws.writeFiles();
+    PtySession s(ws.dir.path(), shell.command);
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    s.sendLine(QVEDIT_BINARY);
+    ASSERT_TRUE(s.waitForText(kModePrompt));
+    const int answerColumn = static_cast<int>(std::string(kModePrompt).size()) + 1;
+    s.send("rom\x1b[H");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+          return cursorRowText(s) == std::string(kModePrompt) + "rom" &&
+                 s.cursor().column == answerColumn;
+        },
+        "the answer, the cursor on its first character"));
+    const int promptRow = s.cursor().row;
+    s.send("\x1a");
+    ASSERT_TRUE(s.waitForText("Stopped"));
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    EXPECT_EQ(0, s.rowText(promptRow).rfind(std::string(kModePrompt) + "rom", 0)) << s.screenDump();
+
+    s.send("fg\n");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+          return cursorRowText(s) == std::string(kModePrompt) + "rom" &&
+                 s.cursor().column == answerColumn;
+        },
+        "the answer again, the cursor on its first character"));
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+    s.send("k");
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    s.sendLine("exit");
+    EXPECT_EQ(0, s.waitForExit());
+  }
+}
+
 // Continued in the background (bg after Ctrl-Z or SIGTSTP, SIGCONT from outside after
 // SIGSTOP) the run leaves the shell's line and settings alone and stops again, as a job that
 // reads there does; fg brings it back drawn again in raw mode.
