@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "base/cp437.h"
+#include "console/console.h"
 #include "console/screen_console.h"
 #include "console/screen_model.h"
 #include "console/tones.h"
