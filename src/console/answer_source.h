@@ -49,8 +49,10 @@ class AnswerSource {
   // Reads one answer line, showing the typing on the output as it goes; the screen's cursor
   // stands where the answer begins. The finished line itself is printed by the caller.
   virtual TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) = 0;
-  // Waits for one key press; with dropTypeAhead, keys typed before are forgotten first.
-  virtual void awaitKey(bool dropTypeAhead) = 0;
+  // Waits for one key press; with dropTypeAhead, keys typed before are forgotten first. The
+  // screen's cursor stands behind the text that asked for the key, which a device given away
+  // meanwhile (the run stopped as a job and continued) is shown again.
+  virtual void awaitKey(bool dropTypeAhead, const ScreenModel& screen, ScreenOutput& output) = 0;
 };
 
 }  // namespace qv

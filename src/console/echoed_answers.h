@@ -42,7 +42,9 @@ class EchoedAnswers : public AnswerSource {
   EchoedAnswers(AnswerSource& lines, EchoedAnswerOutput& output) : lines_(lines), output_(output) {}
 
   TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) override;
-  void awaitKey(bool dropTypeAhead) override { lines_.awaitKey(dropTypeAhead); }
+  void awaitKey(bool dropTypeAhead, const ScreenModel& screen, ScreenOutput& output) override {
+    lines_.awaitKey(dropTypeAhead, screen, output);
+  }
 
  private:
   AnswerSource& lines_;

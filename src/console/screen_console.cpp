@@ -87,7 +87,7 @@ void ScreenConsole::finish() {
     }
     screen_.printItem("Hit any key to return to system");
     output_.flush();
-    answers_.awaitKey(ending_ == Ending::byFailure);
+    answers_.awaitKey(ending_ == Ending::byFailure, screen_, output_);
     screen_.endLine();
   }
   output_.flush();

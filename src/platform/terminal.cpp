@@ -90,12 +90,19 @@ int enterRawMode(int fd) {
   return 0;
 }
 
-// After a continue: raw mode again, if the run had it and is in the terminal's foreground. A
-// run continued in the background is stopped by SIGTTIN when it reads, and taken back here
-// when it is continued in the foreground.
-void takeTerminalBack() {
-  if (!g_saved.wantsRaw || tcgetpgrp(g_saved.inputFd) != getpgrp()) {
-    return;
+// After a continue: raw mode again, if the run had it and is in the terminal's foreground.
+// False for a run with raw mode continued in the background (bg, or SIGCONT from outside while
+// the shell has the terminal): that continue is not counted, so nothing is drawn over the
+// shell's line; the run stops when it waits for keys (stoppedForTerminal), and is taken back
+// here when fg continues it.
+bool takeTerminalBack() {
+  if (!g_saved.wantsRaw) {
+    return true;
+  }
+  const pid_t foreground = tcgetpgrp(g_saved.inputFd);
+  if (foreground != getpgrp()) {
+    // -1: the input is not the run's controlling terminal, so no shell moves the run off it.
+    return foreground == -1;
   }
   if (g_saved.rawActive) {
     // Stopped without being asked (SIGSTOP): the settings saved at the start still hold, and
@@ -106,6 +113,7 @@ void takeTerminalBack() {
     // changed them (stty) meanwhile.
     (void)enterRawMode(g_saved.inputFd);
   }
+  return true;
 }
 
 void install(int signal, void (*handler)(int, siginfo_t*, void*)) {
@@ -149,9 +157,10 @@ void onStop(int, siginfo_t*, void*) {
   // here when it is continued.
   (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   install(SIGTSTP, onStop);
-  takeTerminalBack();
+  if (takeTerminalBack()) {
+    g_continues = g_continues + 1;
+  }
   g_stopping = 0;
-  g_continues = g_continues + 1;
   errno = savedErrno;
 }
 
@@ -160,8 +169,9 @@ void onContinue(int, siginfo_t*, void*) {
     return;
   }
   const int savedErrno = errno;
-  takeTerminalBack();
-  g_continues = g_continues + 1;
+  if (takeTerminalBack()) {
+    g_continues = g_continues + 1;
+  }
   errno = savedErrno;
 }
 
@@ -194,6 +204,26 @@ void installHandlers(bool holdsTerminal) {
   }
   installUnlessIgnored(SIGTSTP, onStop);
   installUnlessIgnored(SIGCONT, onContinue);
+}
+
+// A run in raw mode that waits for keys while in the background (continued there by bg or a
+// SIGCONT from outside) stops as a job that reads there does (SIGTTIN): fg then continues it,
+// which takes the terminal back. Waiting instead, it would never learn that fg gave it the
+// terminal, as a shell sends no SIGCONT to a job that is running. True after such a stop.
+bool stoppedForTerminal(int fd) {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (!g_saved.wantsRaw || foreground == -1 || foreground == getpgrp()) {
+    return false;
+  }
+  struct sigaction current {};
+  sigset_t blocked;
+  if (sigaction(SIGTTIN, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
+      sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, SIGTTIN) == 1) {
+    // It cannot stop: it waits, as before.
+    return false;
+  }
+  (void)raise(SIGTTIN);
+  return true;
 }
 
 }  // namespace
@@ -240,6 +270,9 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
       g_continuesRead = g_continues;
       result.continued = true;
       break;
+    }
+    if (stoppedForTerminal(fd)) {
+      continue;
     }
     const int sliceMs = leftMs < 0 ? kSliceMs : (leftMs < kSliceMs ? leftMs : kSliceMs);
     pollfd watched{fd, POLLIN, 0};

@@ -72,7 +72,9 @@ void restoreTerminal();
 // ignored by whoever started it); returns once it is continued.
 void stopAsJob();
 
-// How many times the process was continued after a stop so far.
+// How many times the process was continued after a stop so far. A run in raw mode counts a
+// continue only once it is in the terminal's foreground: continued in the background (bg), it
+// is counted when fg continues it again.
 int continuesSoFar();
 
 }  // namespace qv::platform

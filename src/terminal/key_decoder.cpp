@@ -279,6 +279,13 @@ void KeyDecoder::sequenceByte(std::uint8_t byte, Instant now) {
     state_ = State::linuxFunction;
     return;
   }
+  if (state_ == State::csi && byte == '$' && sequenceLength_ > 0) {
+    // rxvt ends its shifted Home, End, Insert and Del with $ (ESC [ 7 $): taken as an
+    // intermediate, it would swallow the key typed next as its final byte. No answer a
+    // terminal gives here has a $ either, as none is asked for.
+    state_ = State::ground;
+    return;
+  }
   if (isSequenceByte(byte)) {
     if (++sequenceLength_ > kLongestSequence) {
       // No key is this long: the sequence is dropped, and what follows counts again.

@@ -50,6 +50,15 @@ bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
   return false;
 }
 
+// The cursor's row again up to the cursor, once the run is continued: the device was given to
+// the shell meanwhile, which may have written below.
+void drawRowAgain(const ScreenModel& screen, ScreenOutput& output) {
+  output.deviceReturned();
+  for (int column = 1; column < screen.cursorColumn(); ++column) {
+    output.printCell(screen.cellAt(screen.cursorRow(), column));
+  }
+}
+
 }  // namespace
 
 KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs)
@@ -77,18 +86,20 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
                 key->kind == KeyKind::enter ? AnswerEnd::entered : AnswerEnd::breakKey};
       }
       if (key->kind == KeyKind::suspend) {
+        // The answer drawn with the cursor behind it first: the shell writes from the cursor
+        // on, and would write over the answer's end.
+        output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.line().size()});
         output.flush();
         jobs_.stop();
+        // The cursor back in its place, also when the run was not stopped.
+        changed = true;
         continue;
       }
       changed = edit(editor, *key, output) || changed;
     }
     if (jobs_.takeContinued()) {
       // The prompt's row again, up to the lead cell, and the answer drawn afresh behind it.
-      output.deviceReturned();
-      for (int column = 1; column <= leadColumn; ++column) {
-        output.printCell(screen.cellAt(screen.cursorRow(), column));
-      }
+      drawRowAgain(screen, output);
       changed = true;
     }
     if (changed) {
@@ -107,7 +118,14 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
   }
 }
 
-void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
+void KeyboardAnswers::awaitKey(bool dropTypeAhead, const ScreenModel& screen,
+                               ScreenOutput& output) {
+  const auto drawnAgainIfContinued = [&] {
+    if (jobs_.takeContinued()) {
+      drawRowAgain(screen, output);
+      output.flush();
+    }
+  };
   if (dropTypeAhead) {
     decoder_.discard();
     for (;;) {
@@ -122,11 +140,14 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead) {
       return;
     }
     jobs_.stop();
+    drawnAgainIfContinued();
   }
   // Any key is a key press here, also one that means nothing to the line editor (Ctrl-D, a
   // function key): whatever bytes come end the wait, but Ctrl-Z alone stops the run first.
   decoder_.discard();
   for (;;) {
+    // Also after a stop from outside, which ends the read with nothing.
+    drawnAgainIfContinued();
     const InputChunk chunk = input_.read(std::nullopt, kNotBreakable);
     if (chunk.ended || chunk.interrupted) {
       return;

@@ -16,7 +16,7 @@ class KeyboardAnswers : public AnswerSource {
   KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs = noJobControl());
 
   TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) override;
-  void awaitKey(bool dropTypeAhead) override;
+  void awaitKey(bool dropTypeAhead, const ScreenModel& screen, ScreenOutput& output) override;
 
  private:
   // Waits for bytes and decodes them (keys may still be none: a wait for a lone Esc timed

@@ -17,7 +17,7 @@ class PipedAnswers : public AnswerSource {
 
   TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) override;
   // A redirected input has no keys to press: returns at once.
-  void awaitKey(bool) override {}
+  void awaitKey(bool, const ScreenModel&, ScreenOutput&) override {}
 
  private:
   ByteInput& input_;

@@ -26,7 +26,7 @@ class LinesTyped : public AnswerSource {
     answers_.pop_front();
     return answer;
   }
-  void awaitKey(bool) override {}
+  void awaitKey(bool, const ScreenModel&, ScreenOutput&) override {}
 
  private:
   std::deque<TypedAnswer> answers_;

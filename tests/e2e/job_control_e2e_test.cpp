@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,31 @@ pid_t readPid(const std::filesystem::path& file) {
   return pid;
 }
 
+int rowsShowing(const PtySession& s, const std::string& text) {
+  int rows = 0;
+  for (int row = 1; row <= PtySession::kRows; ++row) {
+    rows += s.rowText(row).find(text) != std::string::npos ? 1 : 0;
+  }
+  return rows;
+}
+
+// Stops the run and waits for the shell to say so.
+void stopThe(StopBy stop, PtySession& s, pid_t pid) {
+  const int stoppedRows = rowsShowing(s, "Stopped");
+  switch (stop) {
+    case StopBy::ctrlZ:
+      s.send("\x1a");
+      break;
+    case StopBy::sigtstp:
+      kill(pid, SIGTSTP);
+      break;
+    case StopBy::sigstop:
+      kill(pid, SIGSTOP);
+      break;
+  }
+  ASSERT_TRUE(s.waitUntil([&] { return rowsShowing(s, "Stopped") > stoppedRows; }, "Stopped"));
+}
+
 TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint) {
   for (const Shell& shell : shells()) {
     for (const StopBy stop : {StopBy::ctrlZ, StopBy::sigtstp, StopBy::sigstop}) {
@@ -79,18 +105,7 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
       const pid_t pid = readPid(ws.dir.path() / "qv.pid");
       ASSERT_GT(pid, 0);
 
-      switch (stop) {
-        case StopBy::ctrlZ:
-          s.send("\x1a");
-          break;
-        case StopBy::sigtstp:
-          kill(pid, SIGTSTP);
-          break;
-        case StopBy::sigstop:
-          kill(pid, SIGSTOP);
-          break;
-      }
-      ASSERT_TRUE(s.waitForText("Stopped"));
+      stopThe(stop, s, pid);
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       if (stop != StopBy::sigstop) {
         // What a stop that cannot be caught leaves is the shell's business.
@@ -111,13 +126,157 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
                               "the edited answer"));
       EXPECT_EQ(static_cast<int>(std::string(kModePrompt).size()) + 2, s.cursor().column);
 
+      // Stopped again at "Hit any key": once continued the row that asks is shown again.
       s.send("\x03");
-      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+      constexpr const char* kHitAnyKey = "Hit any key to return to system";
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, kHitAnyKey));
+      stopThe(stop, s, pid);
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      if (stop != StopBy::sigstop) {
+        EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+      }
+      s.send("fg\n");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, "the row again"));
+      EXPECT_EQ(static_cast<int>(std::string(kHitAnyKey).size()) + 1, s.cursor().column);
+      ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
+
       s.send("k");
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
       EXPECT_TRUE(s.cursor().visible);
       EXPECT_EQ(kDefaultColour, s.pen().foreground);
+      s.sendLine("exit");
+      EXPECT_EQ(0, s.waitForExit());
+    }
+  }
+}
+
+// Whether the process is stopped (state T), and how often it has gone to sleep of its own
+// accord, a stop included. A stopped process adds nothing to the count: stopped with a count
+// above the one at an earlier stop, it ran after that and stopped again.
+struct Scheduling {
+  bool stopped = false;
+  long sleeps = 0;
+};
+
+Scheduling schedulingOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  Scheduling scheduling;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::string value;
+    fields >> name >> value;
+    if (name == "State:") {
+      scheduling.stopped = value == "T";
+    } else if (name == "voluntary_ctxt_switches:") {
+      scheduling.sleeps = std::stol(value);
+    }
+  }
+  return scheduling;
+}
+
+// Ctrl-Z with the cursor inside the answer: the shell writes below the answer, not over it,
+// and fg brings the cursor back where it was.
+TEST(JobControlE2e, CtrlZLeavesTheAnswerWholeForTheShell) {
+  for (const Shell& shell : shells()) {
+    SCOPED_TRACE(shell.name);
+    Workspace ws;
+    ws.writeFiles();
+    PtySession s(ws.dir.path(), shell.command);
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    s.sendLine(QVEDIT_BINARY);
+    ASSERT_TRUE(s.waitForText(kModePrompt));
+    const int answerColumn = static_cast<int>(std::string(kModePrompt).size()) + 1;
+    s.send("rom\x1b[H");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+          return cursorRowText(s) == std::string(kModePrompt) + "rom" &&
+                 s.cursor().column == answerColumn;
+        },
+        "the answer, the cursor on its first character"));
+    const int promptRow = s.cursor().row;
+    s.send("\x1a");
+    ASSERT_TRUE(s.waitForText("Stopped"));
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    EXPECT_EQ(0, s.rowText(promptRow).rfind(std::string(kModePrompt) + "rom", 0)) << s.screenDump();
+
+    s.send("fg\n");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+          return cursorRowText(s) == std::string(kModePrompt) + "rom" &&
+                 s.cursor().column == answerColumn;
+        },
+        "the answer again, the cursor on its first character"));
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+    s.send("k");
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    s.sendLine("exit");
+    EXPECT_EQ(0, s.waitForExit());
+  }
+}
+
+// Continued in the background (bg after Ctrl-Z or SIGTSTP, SIGCONT from outside after
+// SIGSTOP) the run leaves the shell's line and settings alone and stops again, as a job that
+// reads there does; fg brings it back drawn again in raw mode.
+TEST(JobControlE2e, AContinueInTheBackgroundDrawsNothingOverTheShell) {
+  for (const Shell& shell : shells()) {
+    for (const StopBy stop : {StopBy::ctrlZ, StopBy::sigtstp, StopBy::sigstop}) {
+      SCOPED_TRACE(std::string(shell.name) + ", " + nameOf(stop));
+      Workspace ws;
+      ws.writeFiles();
+      PtySession s(ws.dir.path(), shell.command);
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      s.sendLine(std::string("sh -c 'echo $$ >qv.pid; exec ") + QVEDIT_BINARY + "'");
+      ASSERT_TRUE(s.waitForText(kModePrompt));
+      s.send("r");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
+                              "the typed r"));
+      const pid_t pid = readPid(ws.dir.path() / "qv.pid");
+      ASSERT_GT(pid, 0);
+      if (stop == StopBy::ctrlZ) {
+        s.send("\x1a");
+      } else {
+        kill(pid, stop == StopBy::sigtstp ? SIGTSTP : SIGSTOP);
+      }
+      ASSERT_TRUE(s.waitForText("Stopped"));
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      const termios stoppedSettings = s.termiosNow();
+      const int promptRows = rowsShowing(s, kModePrompt);
+      const long sleepsBefore = schedulingOf(pid).sleeps;
+
+      if (stop == StopBy::sigstop) {
+        kill(pid, SIGCONT);
+      } else {
+        s.sendLine("bg");
+      }
+      ASSERT_TRUE(s.waitUntil(
+          [&] {
+            const Scheduling now = schedulingOf(pid);
+            return now.stopped && now.sleeps > sleepsBefore;
+          },
+          "the run stopped again, for its wait for keys"));
+      // Whatever the run wrote meanwhile is on the screen ahead of the marker's output.
+      s.send("echo mark\n");
+      ASSERT_TRUE(s.waitUntil(
+          [&] {
+            return cursorRowText(s) == kShellPrompt &&
+                   rowsShowing(s, "mark") > rowsShowing(s, "echo mark");
+          },
+          "the marker"));
+      EXPECT_EQ(promptRows, rowsShowing(s, kModePrompt)) << s.screenDump();
+      EXPECT_EQ("", termiosDifferences(stoppedSettings, s.termiosNow()));
+
+      s.send("fg\n");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
+                              "the prompt's row drawn again"));
+      ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
+      s.send("\x03");
+      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+      s.send("k");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       s.sendLine("exit");
       EXPECT_EQ(0, s.waitForExit());
     }

@@ -132,6 +132,9 @@ TEST(KeyDecoder, IgnoresUnknownAndModifiedKeysWhole) {
       "\x1b[27;5;13~",  // a modified Enter (modifyOtherKeys)
       "\x1b[13;5u",     // the same as CSI u
       "\x1b[ q",        // an intermediate byte
+      "\x1b[7$",        // Shift-Home, Shift-End, Shift-Del as rxvt sends them: $ ends them
+      "\x1b[8$",        //
+      "\x1b[3$",        //
       "\x1bx",          // Alt+x
       "\x1b\x7f",       // Alt+Backspace
       "\x1b\x31",       // Alt+1
