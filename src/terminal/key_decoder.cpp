@@ -215,6 +215,15 @@ void KeyDecoder::feedByte(std::uint8_t byte, Instant now) {
         ground(byte, now);
       }
       return;
+    case State::overlong:
+      if (isSequenceByte(byte)) {
+        return;
+      }
+      state_ = State::ground;
+      if (!isFinalByte(byte)) {
+        ground(byte, now);
+      }
+      return;
     case State::utf8:
       utf8Byte(byte, now);
       return;
@@ -288,8 +297,9 @@ void KeyDecoder::sequenceByte(std::uint8_t byte, Instant now) {
   }
   if (isSequenceByte(byte)) {
     if (++sequenceLength_ > kLongestSequence) {
-      // No key is this long: the sequence is dropped, and what follows counts again.
-      state_ = State::ground;
+      // No key is this long: the rest of the sequence is dropped up to its final byte, so that
+      // none of it is typed; what follows counts again.
+      state_ = State::overlong;
       return;
     }
     sequence_ += static_cast<char>(byte);

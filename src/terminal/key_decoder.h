@@ -38,8 +38,8 @@ struct Key {
 //   ESC [ P... I... F   CSI: parameter bytes 0x30..0x3F, intermediates 0x20..0x2F, a final
 //                       byte 0x40..0x7E; it runs to its final byte however long the terminal
 //                       or the link takes, up to kLongestSequence bytes, after which it is
-//                       dropped. ESC [ [ x is a Linux console function key; ESC [ P... $
-//                       rxvt's shifted key, ended by its $.
+//                       dropped whole, its final byte included. ESC [ [ x is a Linux console
+//                       function key; ESC [ P... $ rxvt's shifted key, ended by its $.
 //   ESC O P... F        SS3, the same shape: cursor keys and the keypad in application mode.
 //   ESC x               Alt with a key (ESC and a printable byte or DEL at once): no key.
 //                       ESC and a control byte at once: the control byte's key (Enter, the
@@ -72,7 +72,7 @@ class KeyDecoder {
   void discard();
 
  private:
-  enum class State { ground, escape, csi, ss3, linuxFunction, utf8 };
+  enum class State { ground, escape, csi, ss3, linuxFunction, overlong, utf8 };
 
   void feedByte(std::uint8_t byte, Instant now);
   void ground(std::uint8_t byte, Instant now);

@@ -173,9 +173,12 @@ TEST(KeyDecoder, SequencesAcrossReadsAndPauses) {
 }
 
 TEST(KeyDecoder, ASequenceTooLongIsDroppedAndWhatFollowsCounts) {
-  const std::string tooLong = "\x1b[" + std::string(KeyDecoder::kLongestSequence, '1') + "1~";
-  // The byte beyond the cap goes with the sequence.
-  EXPECT_EQ((std::vector<Key>{typed('~')}), decodeAll(tooLong));
+  const std::string tooLong = "\x1b[" + std::string(KeyDecoder::kLongestSequence + 20, '1') + ";5~";
+  // Dropped whole: nothing of it is typed, its final byte neither.
+  EXPECT_TRUE(decodeAll(tooLong).empty());
+  EXPECT_EQ((std::vector<Key>{typed('a')}), decodeAll(tooLong + "a"));
+  // A byte that cannot belong to a sequence ends it too, and counts as itself.
+  EXPECT_EQ((std::vector<Key>{Key{KeyKind::enter}}), decodeAll(tooLong.substr(0, 40) + "\r"));
   const std::string longest = "\x1b[" + std::string(KeyDecoder::kLongestSequence, '1') + "~";
   EXPECT_TRUE(decodeAll(longest).empty());
 }
