@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/run_end.h"
 #include "support/console_fakes.h"
+#include "support/run_end_throws.h"
 #include "terminal/keyboard_answers.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
@@ -13,10 +15,21 @@
 namespace qv {
 namespace {
 
+using test::exitStatusOf;
 using test::FakeClock;
 using test::FakeInput;
 using test::RecordingOutput;
 using test::RecordingTone;
+
+// The exit status of the run that run ended; a failure of the test when it returned instead.
+int exitStatusOfRun(const std::function<void()>& run) {
+  const std::optional<int> status = exitStatusOf(run);
+  if (!status) {
+    ADD_FAILURE() << "the run did not end";
+    return -1;
+  }
+  return *status;
+}
 
 // A console reading keys from a keyboard.
 struct KeyboardBench {
@@ -28,15 +41,7 @@ struct KeyboardBench {
     const std::string text = console.screen().rowText(number);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
-  int endedWith(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (const RunEnded& ended) {
-      return ended.exitStatus;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
-  }
+  int endedWith(const std::function<void()>& run) { return exitStatusOfRun(run); }
 
   FakeClock clock;
   FakeInput input{&clock};
@@ -249,15 +254,7 @@ TEST(ScreenConsole, ColoursStayInForceAcrossPrompts) {
 struct PipeBench {
   explicit PipeBench(std::string bytes) { input.add(std::move(bytes)); }
 
-  int endedWith(const std::function<void()>& run) {
-    try {
-      run();
-    } catch (const RunEnded& ended) {
-      return ended.exitStatus;
-    }
-    ADD_FAILURE() << "the run did not end";
-    return -1;
-  }
+  int endedWith(const std::function<void()>& run) { return exitStatusOfRun(run); }
   std::string transcript() {
     output.flush();
     return written;

@@ -4,10 +4,12 @@
 
 #include "base/run_end.h"
 #include "support/fake_console.h"
+#include "support/run_end_throws.h"
 
 namespace qv {
 namespace {
 
+using test::exitStatusOf;
 using test::FakeConsole;
 
 TEST(ErrorTrap, ReportsAnyOtherFailureAndLetsTheRunGoOn) {
@@ -41,12 +43,7 @@ TEST(ErrorTrap, MissingDataFileEndsTheRunWithTheRequestToPrepareThem) {
   FakeConsole console;
   RunState state;
   ErrorTrap trap(console, state);
-  try {
-    trap(Failure::fileNotFound);
-    FAIL() << "the run went on";
-  } catch (const RunEnded& end) {
-    EXPECT_EQ(0, end.exitStatus);
-  }
+  EXPECT_EQ(0, exitStatusOf([&trap] { trap(Failure::fileNotFound); })) << "the run went on";
   EXPECT_EQ("PLEASE RUN QVPREP.EXE FIRST!\n", console.transcript());
   EXPECT_TRUE(console.tones.empty());
 }
@@ -57,12 +54,7 @@ TEST(ErrorTrap, MissingLevelFileEndsTheRunWithItsName) {
   state.tablesLoaded = true;
   state.levelFileName = "nosuch.nes";
   ErrorTrap trap(console, state);
-  try {
-    trap(Failure::fileNotFound);
-    FAIL() << "the run went on";
-  } catch (const RunEnded& end) {
-    EXPECT_EQ(0, end.exitStatus);
-  }
+  EXPECT_EQ(0, exitStatusOf([&trap] { trap(Failure::fileNotFound); })) << "the run went on";
   EXPECT_EQ("nosuch.nes does not exist. Try a diffrent file name.\n", console.transcript());
 }
 
