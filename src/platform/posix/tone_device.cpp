@@ -6,7 +6,7 @@
 #include <memory>
 #include <numbers>
 
-#include "platform/sound_library.h"
+#include "platform/posix/sound_library.h"
 
 #if QVEDIT_HAVE_ALSA
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/sound_library.h"
+#include "platform/posix/sound_library.h"
 
 #if QVEDIT_HAVE_ALSA
 #include <dlfcn.h>

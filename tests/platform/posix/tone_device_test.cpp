@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_library.h"
+#include "platform/posix/sound_library.h"
 
 namespace qv::platform {
 namespace {
