@@ -1,6 +1,5 @@
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
+#include "platform/system_error.h"
 #include "platform/terminal.h"
 #include "platform/tone_device.h"
 #include "run/run_flow.h"
@@ -94,13 +94,6 @@ class ShellJob : public qv::JobControl {
   int continuesSeen_ = 0;
 };
 
-// A terminal that takes no escape sequences: TERM unset, empty or "dumb" (an editor's shell
-// buffer, some IDE consoles).
-bool isDumbTerminal() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
-}
-
 constexpr int kErrorFd = 2;
 
 // Output that cannot be written (a full disk, a closed pipe, an I/O error) stops the run at
@@ -110,7 +103,7 @@ void writeOutput(std::string_view bytes) {
   if (error != 0) {
     qv::platform::restoreTerminal();
     const std::string message =
-        std::string("qvedit: cannot write output: ") + std::strerror(error) + "\n";
+        std::string("qvedit: cannot write output: ") + qv::platform::errorText(error) + "\n";
     (void)qv::platform::writeAll(kErrorFd, message);
     // A dump not yet in place is removed; nothing else is left to finish.
     if (runningFiles != nullptr) {
@@ -133,7 +126,7 @@ int main() {
   // The screen is drawn with escape sequences, and keys are read raw, only on a terminal that
   // takes them. Otherwise a keyboard types in the terminal's own line mode with its own echo,
   // and where that terminal is the output too the answers are not echoed a second time.
-  const bool drawsScreen = outputIsTerminal && !isDumbTerminal();
+  const bool drawsScreen = outputIsTerminal && qv::platform::drawsEscapeSequences(kOutputFd);
   const bool echoedByTerminal = inputIsKeyboard && outputIsTerminal && !drawsScreen;
   qv::platform::TerminalSession session(kInputFd, inputIsKeyboard && drawsScreen, kOutputFd,
                                         drawsScreen);

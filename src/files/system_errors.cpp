@@ -1,30 +1,24 @@
 #include "files/system_errors.h"
 
-#include <cerrno>
-
 #include "platform/file_system.h"
+#include "platform/system_error.h"
 
 namespace qv {
 
-bool refusesAccess(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+using platform::ErrorKind;
 
-// EBADF: network file systems lock a file opened for reading only through locks of their own,
-// which need a file open for writing; such a file takes no write anyway.
-bool offersNoLocks(int error) {
-  return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
-}
+bool refusesAccess(int error) { return platform::errorKind(error) == ErrorKind::accessRefused; }
+
+bool offersNoLocks(int error) { return platform::errorKind(error) == ErrorKind::noLocks; }
 
 Failure transferFailure(int error) {
-  switch (error) {
-    case 0:
+  switch (platform::errorKind(error)) {
+    case ErrorKind::none:
       return Failure::none;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
+    case ErrorKind::diskFull:
+    case ErrorKind::fileTooLarge:
       return Failure::diskFull;
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:
+    case ErrorKind::inUse:
       return Failure::permissionDenied;
     default:
       return Failure::pathFileAccessError;
@@ -32,27 +26,25 @@ Failure transferFailure(int error) {
 }
 
 Failure openFailure(int error, const std::string& name) {
-  switch (error) {
-    case ENOENT: {
+  switch (platform::errorKind(error)) {
+    case ErrorKind::missingEntry: {
       // The system tells a missing file and a missing directory apart only by this error.
       const platform::FileStatus directory = platform::statusOfName(platform::directoryOf(name));
       const bool directoryExists =
           directory.error == 0 && directory.kind == platform::FileKind::directory;
       return directoryExists ? Failure::fileNotFound : Failure::pathNotFound;
     }
-    case ENOTDIR:
+    case ErrorKind::missingFile:
+      return Failure::fileNotFound;
+    case ErrorKind::missingDirectory:
       return Failure::pathNotFound;
-    case ETXTBSY:
-    case EBUSY:
-    case EAGAIN:  // a lease another program holds, reported at once because of O_NONBLOCK
+    case ErrorKind::inUse:
       return Failure::permissionDenied;
-    case EMFILE:
-    case ENFILE:
+    case ErrorKind::tooManyFiles:
       return Failure::tooManyFiles;
-    case ENAMETOOLONG:
+    case ErrorKind::badName:
       return Failure::badFileName;
-    case ENOSPC:
-    case EDQUOT:
+    case ErrorKind::diskFull:
       return Failure::diskFull;
     default:
       return Failure::pathFileAccessError;

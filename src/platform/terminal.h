@@ -8,6 +8,11 @@ namespace qv::platform {
 // True when the file descriptor is a terminal.
 bool isTerminal(int fd);
 
+// Whether the terminal on the descriptor draws the screen's escape sequences (ECMA-48): a
+// terminal whose TERM is set and not "dumb" (an editor's shell buffer, some IDE consoles take
+// none); a console that takes virtual-terminal processing and shows 80 columns or more.
+bool drawsEscapeSequences(int fd);
+
 // Writes all bytes, going on after short writes and interruptions; 0, or the errno value of
 // the write that failed.
 int writeAll(int fd, std::string_view bytes);

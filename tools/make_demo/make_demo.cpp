@@ -397,7 +397,8 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
-    std::fprintf(stderr, "qvedit_make_demo: %s: %s\n", dir.c_str(), error.message().c_str());
+    std::fprintf(stderr, "qvedit_make_demo: %s: %s\n", dir.string().c_str(),
+                 error.message().c_str());
     return 1;
   }
   const std::array<std::pair<const char*, const Bytes*>, 3> files{{
@@ -407,7 +408,7 @@ int main(int argc, char** argv) {
   }};
   for (const auto& [name, bytes] : files) {
     if (!writeFile(dir / name, *bytes)) {
-      std::fprintf(stderr, "qvedit_make_demo: cannot write %s\n", (dir / name).c_str());
+      std::fprintf(stderr, "qvedit_make_demo: cannot write %s\n", (dir / name).string().c_str());
       return 1;
     }
   }

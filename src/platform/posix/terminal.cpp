@@ -230,6 +230,11 @@ bool stoppedForTerminal(int fd) {
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
+bool drawsEscapeSequences(int) {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());

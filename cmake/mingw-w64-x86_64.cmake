@@ -1,0 +1,24 @@
+# Cross-builds qvedit.exe for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64):
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# The tests it builds run under Wine (wine, wine64), through CTest's emulator.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(QVEDIT_MINGW_PREFIX x86_64-w64-mingw32)
+# The win32 thread model needs no winpthread DLL; qvedit starts no thread of its own.
+find_program(CMAKE_CXX_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-g++-win32 ${QVEDIT_MINGW_PREFIX}-g++
+  REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-gcc-win32 ${QVEDIT_MINGW_PREFIX}-gcc)
+find_program(CMAKE_RC_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QVEDIT_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The tests are run by Wine; "wine" picks the 64-bit loader for a 64-bit program.
+find_program(QVEDIT_WINE NAMES wine64 wine)
+if(QVEDIT_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QVEDIT_WINE})
+endif()
