@@ -5,10 +5,11 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(QVEDIT_MINGW_PREFIX x86_64-w64-mingw32)
-# The win32 thread model needs no winpthread DLL; qvedit starts no thread of its own.
-find_program(CMAKE_CXX_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-g++-win32 ${QVEDIT_MINGW_PREFIX}-g++
+# The posix thread model: its C++ library has std::mutex, which GoogleTest needs (GCC 12's
+# win32 model has none). Its winpthread is linked in statically with the rest (-static).
+find_program(CMAKE_CXX_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-g++-posix ${QVEDIT_MINGW_PREFIX}-g++
   REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-gcc-win32 ${QVEDIT_MINGW_PREFIX}-gcc)
+find_program(CMAKE_C_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-gcc-posix ${QVEDIT_MINGW_PREFIX}-gcc)
 find_program(CMAKE_RC_COMPILER NAMES ${QVEDIT_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${QVEDIT_MINGW_PREFIX})

@@ -21,7 +21,7 @@ TEST(FileChannelNames, OpenTheFileOfTheUtf8Spelling) {
   dir.write("\u00E9.dat", "\"item\"");
   dir.write("\u00E9.nes", "rom");
   dir.write("\u251C\u2310.nes", "other");  // the glyphs of the bytes of UTF-8 é
-  std::filesystem::create_directory(dir.path() / "\u00E9");
+  std::filesystem::create_directory(dir.path() / test::pathOfUtf8("\u00E9"));
   FileChannels files;
 
   ASSERT_EQ(Failure::none, files.openItemFile("\x82.dat", 1));
@@ -40,8 +40,9 @@ TEST(FileChannelNames, OpenTheFileOfTheUtf8Spelling) {
       {"missing file in a directory that exists", "\x82/x.nes", Failure::fileNotFound},
       {"missing directory", "\x83/x.nes", Failure::pathNotFound},
       {"missing file", "\x83.nes", Failure::fileNotFound},
-      // 200 characters are 400 bytes for the file system, more than a name may have.
-      {"name too long in UTF-8", Text(200, '\x82'), Failure::badFileName},
+      // 300 characters are 600 bytes for a POSIX file system and 300 UTF-16 units for
+      // Windows', more than a name may have on either (255).
+      {"name too long", Text(300, '\x82'), Failure::badFileName},
   };
   const auto before = test::snapshotOf(dir.path());
   for (const auto& c : kMissing) {

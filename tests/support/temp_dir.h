@@ -5,6 +5,11 @@
 
 namespace qv::test {
 
+// The path of a UTF-8 name, and the UTF-8 of a path (on Windows the plain string of a path is
+// in the system's code page instead).
+std::filesystem::path pathOfUtf8(const std::string& utf8);
+std::string utf8Of(const std::filesystem::path& path);
+
 // A fresh directory under the system's temporary directory, removed with all it holds when
 // the object goes; the process's working directory is moved into it and back when asked.
 class TempDir {
@@ -15,7 +20,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // Names are UTF-8, on every system; file() gives the whole name in UTF-8 too.
+  std::string file(const std::string& name) const { return utf8Of(path_ / pathOfUtf8(name)); }
   // Writes bytes to a file in the directory, replacing it.
   void write(const std::string& name, const std::string& bytes) const;
   // The whole content of a file in the directory.

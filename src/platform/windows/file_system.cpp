@@ -82,23 +82,40 @@ HANDLE openForStatus(const std::wstring& name) {
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
+struct SystemName {
+  std::wstring wide;
+  int error = 0;
+};
+
+// The name as CreateFileW takes it, or the error of a name no file can have.
+SystemName systemNameOf(const std::string& name) {
+  if (windows::isDeviceName(name)) {
+    return {{}, kDeviceRefused};
+  }
+  std::optional<std::wstring> wide = windows::wideNameOf(name);
+  if (!wide) {
+    return {{}, ERROR_NO_UNICODE_TRANSLATION};
+  }
+  if (windows::hasOverlongPart(*wide)) {
+    return {{}, ERROR_FILENAME_EXCED_RANGE};
+  }
+  return {std::move(*wide), 0};
+}
+
 }  // namespace
 
 OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing,
                     bool followLinks) {
-  if (windows::isDeviceName(name)) {
-    return {-1, kDeviceRefused};
-  }
-  const std::optional<std::wstring> wide = windows::wideNameOf(name);
-  if (!wide) {
-    return {-1, ERROR_NO_UNICODE_TRANSLATION};
+  const SystemName wide = systemNameOf(name);
+  if (wide.error != 0) {
+    return {-1, wide.error};
   }
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (!followLinks) {
     // The link itself is opened, so that it can be told and refused.
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  const HANDLE handle = CreateFileW(wide->c_str(), desiredAccess(access), kShareAll, nullptr,
+  const HANDLE handle = CreateFileW(wide.wide.c_str(), desiredAccess(access), kShareAll, nullptr,
                                     createMissing ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, lastError()};
@@ -135,16 +152,12 @@ FileStatus statusOf(int descriptor) {
 
 FileStatus statusOfName(const std::string& name) {
   FileStatus failed;
-  if (windows::isDeviceName(name)) {
-    failed.kind = FileKind::characterDevice;
+  const SystemName wide = systemNameOf(name);
+  if (wide.error != 0) {
+    failed.error = wide.error;
     return failed;
   }
-  const std::optional<std::wstring> wide = windows::wideNameOf(name);
-  if (!wide) {
-    failed.error = ERROR_NO_UNICODE_TRANSLATION;
-    return failed;
-  }
-  const HANDLE handle = openForStatus(*wide);
+  const HANDLE handle = openForStatus(wide.wide);
   if (handle == INVALID_HANDLE_VALUE) {
     failed.error = lastError();
     return failed;

@@ -53,6 +53,18 @@ std::optional<std::wstring> wideNameOf(const std::string& name) {
   return L"\\\\?\\" + full;
 }
 
+bool hasOverlongPart(std::wstring_view wide) {
+  constexpr std::size_t kLongestPart = 255;
+  std::size_t partLength = 0;
+  for (const wchar_t c : wide) {
+    partLength = c == L'\\' || c == L'/' ? 0 : partLength + 1;
+    if (partLength > kLongestPart) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string utf8Of(std::wstring_view wide) {
   if (wide.empty()) {
     return {};

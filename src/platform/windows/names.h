@@ -11,6 +11,10 @@ namespace qv::platform::windows {
 // limit. Nothing for bytes that are no UTF-8 (no name could hold them).
 std::optional<std::wstring> wideNameOf(const std::string& name);
 
+// Whether a part of the name (between separators) is longer than any file system of Windows
+// takes (255 UTF-16 units); some say so only as a missing file.
+bool hasOverlongPart(std::wstring_view wide);
+
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf8Of(std::wstring_view wide);
 

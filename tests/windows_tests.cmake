@@ -1,0 +1,60 @@
+# The tests of a Windows build (cmake/mingw-w64-x86_64.cmake): the unit tests, cross-built and
+# run under Wine, and the Windows platform's own tests (platform/windows/). Whole runs of
+# qvedit.exe on pipes and in a console are driven from the Linux build instead (wine/ there:
+# configure it with QVEDIT_WINDOWS_PROGRAM), since their drivers are POSIX programs.
+
+# Debian has no GoogleTest for MinGW: it is built here from Debian's sources (googletest).
+set(QVEDIT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH
+  "GoogleTest's sources, built for the Windows tests")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${QVEDIT_GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB_RECURSE QVEDIT_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS *_test.cpp)
+# Left out, each group for its reason:
+#   e2e/, terminal/renderer_emulator_test.cpp, support/terminal_emulator.cpp: libvterm, which
+#     Debian has for Linux only; the console of qvedit.exe is read through it from the Linux
+#     build (wine/);
+#   transcript/ whole runs, doc/, tools/, fault/, support/pipe_run.cpp, piped_session.cpp,
+#     child_process.cpp: they start programs with fork and exec, as another user, with limits,
+#     mounts and signals of POSIX; the same piped sessions of qvedit.exe run from the Linux
+#     build (wine/), and the Windows faults have their own tests (platform/windows/);
+#   files/file_channels_test.cpp, level/level_editor_test.cpp,
+#     dump/level_dump_export_test.cpp: they take flock locks, permission bits, rlimits and
+#     child processes of POSIX; platform/windows/ tests the same promises with Windows' means;
+#   platform/posix/: the other platform.
+set(QVEDIT_POSIX_ONLY_TESTS
+  "/e2e/" "/fault/" "/doc/" "/tools/" "/platform/posix/" "/wine/"
+  "/terminal/renderer_emulator_test.cpp$"
+  "/transcript/(demo_session|missing_level_file_transcript|non_ascii_names_transcript|pipe_run|program_libraries|replaced_rom_transcript|run_start_transcript)_test.cpp$"
+  "/files/file_channels_test.cpp$" "/level/level_editor_test.cpp$"
+  "/dump/level_dump_export_test.cpp$")
+foreach(pattern ${QVEDIT_POSIX_ONLY_TESTS})
+  list(FILTER QVEDIT_WINDOWS_TEST_SOURCES EXCLUDE REGEX "${pattern}")
+endforeach()
+
+add_executable(qvedit_tests ${QVEDIT_WINDOWS_TEST_SOURCES} support/temp_dir.cpp
+  support/workspace.cpp support/run_end_throws.cpp)
+target_include_directories(qvedit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qvedit_tests PRIVATE qvedit_core gtest gtest_main)
+target_compile_options(qvedit_tests PRIVATE ${QVEDIT_WARNINGS})
+target_link_options(qvedit_tests PRIVATE -static)
+target_compile_definitions(qvedit_tests PRIVATE
+  QVEDIT_VECTORS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/vectors"
+  QVEDIT_VERSION="${PROJECT_VERSION}")
+
+# Wine in a prefix of this build directory's own, its server started once before the tests
+# and stopped after them; every test requires the fixture.
+set(QVEDIT_WINE_RUN ${CMAKE_CURRENT_SOURCE_DIR}/support/wine_run)
+set(QVEDIT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set_target_properties(qvedit_tests PROPERTIES
+  CROSSCOMPILING_EMULATOR "${QVEDIT_WINE_RUN};${QVEDIT_WINE_PREFIX}")
+add_test(NAME Wine.Start COMMAND ${QVEDIT_WINE_RUN} ${QVEDIT_WINE_PREFIX} --start)
+add_test(NAME Wine.Stop COMMAND ${QVEDIT_WINE_RUN} ${QVEDIT_WINE_PREFIX} --stop)
+set_tests_properties(Wine.Start PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+set_tests_properties(Wine.Stop PROPERTIES FIXTURES_CLEANUP wine)
+# Found when the tests are run, after the fixture has made the prefix (the build does not
+# run Wine).
+gtest_discover_tests(qvedit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+  PROPERTIES FIXTURES_REQUIRED wine)
