@@ -1,0 +1,53 @@
+#include "platform/windows/names.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::platform::windows {
+namespace {
+
+TEST(WindowsNames, TheReservedDeviceNamesInEveryForm) {
+  struct {
+    const char* name;
+    bool device;
+  } kCases[] = {
+      {"CON", true},           {"con", true},         {"Nul", true},
+      {"prn.txt", true},       {"aux.nes.ono", true}, {"COM1", true},
+      {"com9.dat", true},      {"LPT1", true},        {"lpt9", true},
+      {"NUL ", true},          {"nul .txt", true},    {"nul:", true},
+      {"dir\\con", true},      {"dir/CON.ono", true}, {"C:nul", true},
+      {"conin$", true},        {"CONOUT$", true},     {"\\\\.\\PhysicalDrive0", true},
+      {"//./COM3", true},      {"COM0", false},       {"COM10", false},
+      {"LPT", false},          {"console", false},    {"nul1", false},
+      {"connect.nes", false},  {"con\\x.nes", false}, {"level1.ono", false},
+      {"quorvane.nes", false}, {"", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.device, isDeviceName(c.name)) << '"' << c.name << '"';
+  }
+}
+
+TEST(WindowsNames, Utf8BecomesUtf16WithBackslashes) {
+  EXPECT_EQ(L"ch\u00E2teau\\\u2554.ono", wideNameOf("ch\xC3\xA2teau/\xE2\x95\x94.ono"));
+  EXPECT_EQ(L"\U0001F600", wideNameOf("\xF0\x9F\x98\x80"));
+  // Bytes that are no UTF-8 name nothing.
+  EXPECT_EQ(std::nullopt, wideNameOf("\xC3"));
+  EXPECT_EQ(std::nullopt, wideNameOf("a\x82.nes"));
+  EXPECT_EQ("ch\xC3\xA2teau", utf8Of(L"ch\u00E2teau"));
+}
+
+TEST(WindowsNames, ALongNameBecomesAbsoluteBeyondTheClassicLimit) {
+  const std::string longName = "C:/" + std::string(150, 'a') + "/" + std::string(150, 'b');
+  const std::optional<std::wstring> wide = wideNameOf(longName);
+  ASSERT_TRUE(wide.has_value());
+  EXPECT_EQ(L"\\\\?\\C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b'), *wide);
+  // A short one stays as it is, relative or not.
+  EXPECT_EQ(L"dir\\x.nes", wideNameOf("dir/x.nes"));
+}
+
+TEST(WindowsNames, APartLongerThan255UnitsIsOverlong) {
+  EXPECT_FALSE(hasOverlongPart(std::wstring(255, L'x') + L"\\" + std::wstring(255, L'y')));
+  EXPECT_TRUE(hasOverlongPart(L"dir\\" + std::wstring(256, L'x')));
+}
+
+}  // namespace
+}  // namespace qv::platform::windows
