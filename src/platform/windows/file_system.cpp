@@ -110,6 +110,13 @@ OpenedFile openFile(const std::string& name, FileAccess access, bool createMissi
   if (wide.error != 0) {
     return {-1, wide.error};
   }
+  // The read-only attribute refuses writes as a permission does, also where a file system
+  // would not hold to it itself (Wine as root, some network shares).
+  const DWORD attributes = GetFileAttributesW(wide.wide.c_str());
+  if (access != FileAccess::readOnly && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return {-1, ERROR_ACCESS_DENIED};
+  }
   DWORD flags = FILE_ATTRIBUTE_NORMAL;
   if (!followLinks) {
     // The link itself is opened, so that it can be told and refused.
