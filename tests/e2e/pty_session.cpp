@@ -287,6 +287,12 @@ std::string PtySession::screenDump() const {
   return emulator_.screenDump() + "; " + std::to_string(raw_.size()) + " bytes written\n";
 }
 
+void PtySession::setTermios(const termios& settings) {
+  if (slave_ >= 0) {
+    tcsetattr(slave_, TCSANOW, &settings);
+  }
+}
+
 termios PtySession::termiosNow() const {
   if (hungUp_) {
     ADD_FAILURE() << "the settings of a terminal that was hung up cannot be read";

@@ -87,6 +87,8 @@ class PtySession {
   // The pty's settings when the program started, and now (after the end: as it left them).
   const termios& termiosBefore() const { return termiosBefore_; }
   termios termiosNow() const;
+  // Changes the terminal's settings, as stty does from another shell.
+  void setTermios(const termios& settings);
 
  private:
   // Reads output until done() holds, the program has ended and its output is drained, or the
