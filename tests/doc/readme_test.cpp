@@ -134,11 +134,11 @@ TEST(Readme, TheSampleSessionIsTheTranscriptLessItsTrailingBlanks) {
 
 // The first run's commands with the keys it names piped in, in a home of the test's own.
 TEST(Readme, TheFirstRunShowsTheSampleSession) {
+  const std::vector<std::string> commands = blocksOf(kFirstRun, "sh");
+  ASSERT_EQ(1u, commands.size());
   if (!std::filesystem::exists(installedBin() / "qvedit-demo")) {
     GTEST_SKIP() << "this build installs no qvedit-demo";
   }
-  const std::vector<std::string> commands = blocksOf(kFirstRun, "sh");
-  ASSERT_EQ(1u, commands.size());
   TempDir home;
   const PipeRunResult run =
       runScript(home.path(), "export HOME='" + home.path().string() + "'\n" + commands.front(),
