@@ -28,7 +28,7 @@ void endRunUnless(bool stepCompleted) {
 // The level name, the level number as typed (5.5 stays 5.5, 007 becomes 7) and ".ono".
 Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
   const Text number = trimLeft(trimRight(numberToText(levelNumber)));
-  return joinTexts(joinTexts(levelName, number), ".ono");
+  return levelName + number + ".ono";
 }
 
 // Copying a file onto itself would overwrite the record while it is being read:
@@ -109,7 +109,7 @@ LevelLocation openLevelDump(RunContext& run) {
   if (isOpen) {
     run.trap.assign(header, run.files.readBytesAt(kOpenedDumpChannel, 1, header.size()));
   }
-  if (sameText(header, Text(kDumpSignature))) {
+  if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);
     run.files.closeAllFiles();
     return {dumpFileName, static_cast<Real>(kDumpRecordBase)};

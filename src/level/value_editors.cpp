@@ -89,19 +89,19 @@ void askHeaderChanges(RunContext& run, const LevelLocation& level) {
   Text answer;
 
   answer = run.console.askText("change time");
-  if (sameText(answer, "y")) {
+  if (answer == "y") {
     editTimeLimit(run, level);
   }
   answer = run.console.askText("change crystal requirement");
-  if (sameText(answer, "y")) {
+  if (answer == "y") {
     editHeaderByte(run, level, "new requirement", kCrystalRequirement);
   }
   answer = run.console.askText("change x start pos");
-  if (sameText(answer, "y")) {
+  if (answer == "y") {
     editHeaderByte(run, level, "new x start", kStartX);
   }
   answer = run.console.askText("change y start pos");
-  if (sameText(answer, "y")) {
+  if (answer == "y") {
     editHeaderByte(run, level, "new y start", kStartY);
   }
 }

@@ -12,20 +12,18 @@ bool isTerminal(int fd);
 // the write that failed.
 int writeAll(int fd, std::string_view bytes);
 
-// What one read gave.
+// What one read gave: no bytes, and neither ended nor interrupted, when the wait ran out or a
+// continue ended it.
 struct ReadResult {
   std::string bytes;
-  bool timedOut = false;
-  bool ended = false;        // end of file, hang-up or an error (then in error)
+  bool ended = false;        // end of file, hang-up or an error: nothing more will come
   bool interrupted = false;  // a SIGINT came while a breakable read waited
-  bool continued = false;    // the process was stopped and continued while the read waited
-  int error = 0;
 };
 
 // Reads what is there, waiting at most timeoutMs milliseconds for it (-1: as long as it
 // takes). While a breakable read waits, SIGINT does not end the process but ends the read
 // with interrupted; outside such a read it ends the process as usual. A continue after a stop
-// ends the read with continued, also one that came since the last read.
+// ends the read at once, also one that came since the last read (continuesSoFar tells it).
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
 // Makes SIGINT a break from now on, until the breakable read that follows ends (which then
 // ends at once with interrupted when the SIGINT came before it): called before a prompt is
