@@ -30,11 +30,14 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable);
 // written, so that a Ctrl-C seen after the prompt is always the break.
 void openBreakWindow();
 
-// What a TerminalSession does with its input and output: see its constructor.
-inline constexpr bool kRawInput = true;
-inline constexpr bool kInputAsItIs = false;
-inline constexpr bool kResetOutput = true;
-inline constexpr bool kOutputAsItIs = false;
+// What a TerminalSession does with its input and output: see its constructor. Two types, so
+// that the two choices cannot change places.
+enum class SessionInput { raw, asItIs };
+enum class SessionOutput { reset, asItIs };
+inline constexpr SessionInput kRawInput = SessionInput::raw;
+inline constexpr SessionInput kInputAsItIs = SessionInput::asItIs;
+inline constexpr SessionOutput kResetOutput = SessionOutput::reset;
+inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 
 // The terminal as the run found it, given back on every way out: the normal end (the
 // destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
@@ -47,10 +50,10 @@ inline constexpr bool kOutputAsItIs = false;
 // session per process.
 class TerminalSession {
  public:
-  // rawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
-  // mode, no signals from keys: Ctrl-C arrives as a byte). resetOutput: the output is a
+  // kRawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
+  // mode, no signals from keys: Ctrl-C arrives as a byte). kResetOutput: the output is a
   // terminal and is given the attribute reset and a shown cursor when the run ends.
-  TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput);
+  TerminalSession(int inputFd, SessionInput input, int outputFd, SessionOutput output);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -312,7 +312,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   return result;
 }
 
-TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput) {
+TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
+                                 SessionOutput output) {
+  const bool rawInput = input == SessionInput::raw;
+  const bool resetOutput = output == SessionOutput::reset;
   if (resetOutput) {
     g_saved.outputFd = outputFd;
     g_saved.resetPending = 1;
