@@ -25,6 +25,8 @@ struct ReadResult {
 // with interrupted; outside such a read it ends the process as usual. A continue after a stop
 // ends the read at once, also one that came since the last read (continuesSoFar tells it).
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
+inline constexpr bool kBreakableRead = true;
+inline constexpr bool kUnbreakableRead = false;
 // Makes SIGINT a break from now on, until the breakable read that follows ends (which then
 // ends at once with interrupted when the SIGINT came before it): called before a prompt is
 // written, so that a Ctrl-C seen after the prompt is always the break.
