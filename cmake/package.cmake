@@ -1,7 +1,7 @@
 # A Debian package of the installed files: cpack -G DEB in a build directory (README).
 
 # The package's own Debian documents, the licence as Debian's copyright file and a changelog in
-# Debian's form, go into the package alone (cmake/package_documents.cmake): a distribution
+# Debian's form, go into the package alone (cmake/package_files.cmake.in): a distribution
 # that packages qvedit writes its own, and a plain install has NEWS.md and no Debian files.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
 # The release date in the changelog's form (RFC 5322: "Thu, 24 Dec 2026 00:00:00 +0000").
@@ -18,9 +18,10 @@ set(QVEDIT_PACKAGE_DOCUMENTS ${CMAKE_CURRENT_BINARY_DIR}/copyright
 set(QVEDIT_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
 set(QVEDIT_PACKAGE_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(QVEDIT_PACKAGE_DATADIR ${CMAKE_INSTALL_DATADIR})
-configure_file(${CMAKE_CURRENT_LIST_DIR}/package_documents.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/package_documents.cmake @ONLY)
-set(CPACK_INSTALL_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/package_documents.cmake)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_files.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/package_files.cmake @ONLY)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/package_files.cmake)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_PACKAGE_NAME qvedit)
 set(CPACK_PACKAGE_VENDOR "the qvedit developers")
