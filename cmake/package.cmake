@@ -21,6 +21,9 @@ set(QVEDIT_PACKAGE_DATADIR ${CMAKE_INSTALL_DATADIR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package_files.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/package_files.cmake @ONLY)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/package_files.cmake)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_archive.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/package_archive.cmake @ONLY)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_BINARY_DIR}/package_archive.cmake)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_PACKAGE_NAME qvedit)
