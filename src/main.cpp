@@ -148,9 +148,8 @@ std::optional<int> answerArguments(int argc, char** argv) {
     }
     return 0;
   }
-  const std::string_view unknown = argument == "--version" || argument == "--help"
-                                       ? std::string_view(argv[2])
-                                       : argument;
+  const std::string_view unknown =
+      argument == "--version" || argument == "--help" ? std::string_view(argv[2]) : argument;
   std::string message = "qvedit: unknown argument ";
   message += unknown;
   message += "\n";

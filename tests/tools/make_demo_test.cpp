@@ -224,8 +224,8 @@ TEST(DemoGenerator, RefusesADirectoryThatHoldsAnythingUnlessForced) {
   EXPECT_NE(std::string::npos, refused.errors.find("is not empty; --force")) << refused.errors;
   EXPECT_EQ("changed by the user", dir.read("quorvane.nes"));
 
-  const test::PipeRunResult forced = test::runPiped(dir.path(), "", std::chrono::seconds(10),
-                                                    {QVEDIT_MAKE_DEMO, "--force", "."});
+  const test::PipeRunResult forced =
+      test::runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_MAKE_DEMO, "--force", "."});
   EXPECT_EQ(0, forced.exitStatus) << forced.errors;
   EXPECT_NE(std::string::npos, forced.output.find("cd . && qvedit\n")) << forced.output;
   EXPECT_EQ(first, dir.read("quorvane.nes") + dir.read("qvobj2.dat"));

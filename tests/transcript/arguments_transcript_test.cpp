@@ -61,8 +61,8 @@ TEST(Arguments, TheUsageNamesTheDataFilesTheirPlaceAndTheManual) {
   TempDir dir;
   const PipeRunResult run =
       runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_BINARY, "--help"});
-  for (const char* part : {"qvobj2.dat", "levels.dat", "current directory", "qvedit(1)",
-                           "qvedit-demo DIRECTORY"}) {
+  for (const char* part :
+       {"qvobj2.dat", "levels.dat", "current directory", "qvedit(1)", "qvedit-demo DIRECTORY"}) {
     EXPECT_NE(std::string::npos, run.output.find(part)) << part << " in " << run.output;
   }
 }
