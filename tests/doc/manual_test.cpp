@@ -46,7 +46,7 @@ TEST(Manual, FormatsWithoutWarnings) {
   EXPECT_EQ("", outputOf("groff -man -t -ww -z -Tutf8 '" + manual + "'"));
   EXPECT_EQ("", outputOf("groff -man -ww -z -Tutf8 '" + demoManual() + "'"));
   const std::string page = outputOf("groff -man -t -Tutf8 -P-c -P-b -P-u '" + manual + "'");
-  for (const char* section : {"THE DIALOGUE", "FILES", "DATA FILES", "LEVEL DUMPS",
+  for (const char* section : {"OPTIONS", "THE DIALOGUE", "FILES", "DATA FILES", "LEVEL DUMPS",
                               "THE LINE EDITOR", "END OF INPUT", "BREAK", "EXIT STATUS"}) {
     EXPECT_NE(std::string::npos, page.find(section)) << section;
   }
