@@ -2,16 +2,20 @@
 # (cmake/mingw-w64-x86_64.cmake). Everything sits at the top of the zip, so that qvedit.exe
 # and the demo generator run where the zip was unpacked, beside the user's data files.
 
-# The manual page as HTML, for a system without man.
+# The manual pages as HTML, for a system without man.
 find_program(QVEDIT_MANDOC mandoc REQUIRED)
-add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/qvedit.html
-  COMMAND ${QVEDIT_MANDOC} -Thtml -Ostyle=none qvedit.1 > qvedit.html
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/qvedit.1
-  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-add_custom_target(qvedit_manual_html ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/qvedit.html)
+set(QVEDIT_HTML_MANUALS)
+foreach(page qvedit qvedit-demo)
+  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${page}.html
+    COMMAND ${QVEDIT_MANDOC} -Thtml -Ostyle=none ${page}.1 > ${page}.html
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${page}.1
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  list(APPEND QVEDIT_HTML_MANUALS ${CMAKE_CURRENT_BINARY_DIR}/${page}.html)
+endforeach()
+add_custom_target(qvedit_manual_html ALL DEPENDS ${QVEDIT_HTML_MANUALS})
 
-install(TARGETS qvedit qvedit_make_demo RUNTIME DESTINATION .)
-install(FILES README.md LICENSE NEWS.md ${CMAKE_CURRENT_BINARY_DIR}/qvedit.html DESTINATION .)
+install(TARGETS qvedit qvedit-demo RUNTIME DESTINATION .)
+install(FILES README.md LICENSE NEWS.md ${QVEDIT_HTML_MANUALS} DESTINATION .)
 
 set(CPACK_PACKAGE_NAME qvedit)
 set(CPACK_PACKAGE_VENDOR "the qvedit developers")

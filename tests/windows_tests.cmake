@@ -27,14 +27,17 @@ file(GLOB_RECURSE QVEDIT_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS *_test.cpp)
 set(QVEDIT_POSIX_ONLY_TESTS
   "/e2e/" "/fault/" "/doc/" "/tools/" "/platform/posix/" "/wine/"
   "/terminal/renderer_emulator_test.cpp$"
-  "/transcript/(demo_session|missing_level_file_transcript|non_ascii_names_transcript|pipe_run|program_libraries|replaced_rom_transcript|run_start_transcript)_test.cpp$"
+  "/transcript/"
   "/files/file_channels_test.cpp$" "/level/level_editor_test.cpp$"
   "/dump/level_dump_export_test.cpp$")
 foreach(pattern ${QVEDIT_POSIX_ONLY_TESTS})
   list(FILTER QVEDIT_WINDOWS_TEST_SOURCES EXCLUDE REGEX "${pattern}")
 endforeach()
+# Of transcript/, the transcript output's own unit tests run here; the rest are whole runs.
+list(APPEND QVEDIT_WINDOWS_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/transcript/transcript_output_test.cpp)
 
-add_executable(qvedit_tests ${QVEDIT_WINDOWS_TEST_SOURCES} support/temp_dir.cpp
+add_executable(qvedit_tests ${QVEDIT_WINDOWS_TEST_SOURCES} support/temp_dir.cpp support/temp_dir_windows.cpp
   support/workspace.cpp support/run_end_throws.cpp)
 target_include_directories(qvedit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qvedit_tests PRIVATE qvedit_core gtest gtest_main)

@@ -2,35 +2,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <stdexcept>
 
+// The constructor, which differs by system, is in temp_dir_posix.cpp and temp_dir_windows.cpp.
 namespace qv::test {
-
-TempDir::TempDir() {
-  // As mkdtemp does, on every system: a new name of random letters, the directory the
-  // user's alone.
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    std::string name = "qvedit-test-";
-    for (int i = 0; i < 6; ++i) {
-      name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    }
-    std::error_code error;
-    if (std::filesystem::create_directory(base / name, error)) {
-      path_ = base / name;
-    } else if (error) {
-      throw std::runtime_error("cannot create a directory in " + base.string());
-    }
-  }
-  if (path_.empty()) {
-    throw std::runtime_error("no free directory name in " + base.string());
-  }
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace);
-}
 
 std::filesystem::path pathOfUtf8(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));

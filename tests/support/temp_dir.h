@@ -10,8 +10,9 @@ namespace qv::test {
 std::filesystem::path pathOfUtf8(const std::string& utf8);
 std::string utf8Of(const std::filesystem::path& path);
 
-// A fresh directory under the system's temporary directory, removed with all it holds when
-// the object goes; the process's working directory is moved into it and back when asked.
+// A fresh directory under the system's temporary directory (as root with a private one, under
+// the build tree, where the user nobody can reach it), removed with all it holds when the
+// object goes; the process's working directory is moved into it and back when asked.
 class TempDir {
  public:
   TempDir();

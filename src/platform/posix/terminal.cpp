@@ -55,8 +55,23 @@ struct sigaction g_previous[NSIG];
 
 void writeResetBytes() {
   if (g_saved.resetPending) {
-    // Don't check the result: nothing could be reported from here.
-    (void)write(g_saved.outputFd, kResetBytes, sizeof kResetBytes - 1);
+    // Written whole where the terminal takes it; a failure ends the attempt, since nothing
+    // could be reported from here (a signal handler may be the caller: errno is kept).
+    const int savedErrno = errno;
+    const char* next = kResetBytes;
+    std::size_t left = sizeof kResetBytes - 1;
+    while (left > 0) {
+      const ssize_t written = write(g_saved.outputFd, next, left);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        break;
+      }
+      next += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    errno = savedErrno;
   }
 }
 
@@ -273,7 +288,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
     if (g_continues != g_continuesRead) {
       // Also a continue that came between reads: the caller may have missed it.
       g_continuesRead = g_continues;
-      result.continued = true;
       break;
     }
     if (stoppedForTerminal(fd)) {
@@ -287,14 +301,12 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
         continue;
       }
       result.ended = true;
-      result.error = errno;
       break;
     }
     if (ready == 0) {
       if (leftMs >= 0) {
         leftMs -= sliceMs;
         if (leftMs <= 0) {
-          result.timedOut = true;
           break;
         }
       }
@@ -307,7 +319,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
         continue;
       }
       result.ended = true;
-      result.error = errno;
       break;
     }
     if (count == 0) {
@@ -321,7 +332,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   return result;
 }
 
-TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput) {
+TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
+                                 SessionOutput output) {
+  const bool rawInput = input == SessionInput::raw;
+  const bool resetOutput = output == SessionOutput::reset;
   if (resetOutput) {
     g_saved.outputFd = outputFd;
     g_saved.resetPending = 1;

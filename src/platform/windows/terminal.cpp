@@ -129,7 +129,6 @@ ReadResult readConsoleLine(HANDLE console) {
       result.interrupted = true;
     } else {
       result.ended = true;
-      result.error = static_cast<int>(GetLastError());
     }
     return result;
   }
@@ -153,7 +152,6 @@ ReadResult readKeyEvents(HANDLE console) {
   DWORD count = 0;
   if (!ReadConsoleInputW(console, records, sizeof records / sizeof records[0], &count)) {
     result.ended = true;
-    result.error = static_cast<int>(GetLastError());
     return result;
   }
   for (DWORD i = 0; i < count; ++i) {
@@ -185,15 +183,8 @@ ReadResult readFile(HANDLE handle) {
   ReadResult result;
   char buffer[4096];
   DWORD count = 0;
-  if (!ReadFile(handle, buffer, sizeof buffer, &count, nullptr)) {
-    const DWORD error = GetLastError();
-    result.ended = true;
-    if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
-      result.error = static_cast<int>(error);
-    }
-    return result;
-  }
-  if (count == 0) {
+  // A failure (a broken pipe: the writer is gone) ends the input as its end does.
+  if (!ReadFile(handle, buffer, sizeof buffer, &count, nullptr) || count == 0) {
     result.ended = true;
     return result;
   }
@@ -285,7 +276,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
       const DWORD waited = WaitForSingleObject(handle, static_cast<DWORD>(sliceMs));
       if (waited == WAIT_FAILED) {
         result.ended = true;
-        result.error = static_cast<int>(GetLastError());
         break;
       }
       ready = waited == WAIT_OBJECT_0;
@@ -319,7 +309,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
     if (leftMs >= 0) {
       leftMs -= sliceMs;
       if (leftMs <= 0) {
-        result.timedOut = true;
         break;
       }
     }
@@ -328,7 +317,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   return result;
 }
 
-TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput) {
+TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int outputFd,
+                                 SessionOutput outputMode) {
+  const bool rawInput = inputMode == SessionInput::raw;
+  const bool resetOutput = outputMode == SessionOutput::reset;
   const HANDLE input = handleOf(inputFd);
   const HANDLE output = handleOf(outputFd);
   g_saved.input = input;
