@@ -191,7 +191,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   });
   ASSERT_TRUE(WIFEXITED(normal));
   EXPECT_EQ(0, WEXITSTATUS(normal));
-  EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "the reset is written once";
+  EXPECT_EQ("\x18\x1b[0m\x1b[?25h\x1b[0 q", pty.drain()) << "the reset is written once";
 
   // A signal whose default action ends the process: the settings come back and the signal
   // ends it, with a core dump where that is its default (none written here).
@@ -214,7 +214,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
     ASSERT_EQ(0, tcgetattr(pty.slave, &after));
     EXPECT_EQ(before.c_lflag, after.c_lflag) << "signal " << signal;
     EXPECT_EQ(before.c_iflag, after.c_iflag) << "signal " << signal;
-    EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "signal " << signal;
+    EXPECT_EQ("\x18\x1b[0m\x1b[?25h\x1b[0 q", pty.drain()) << "signal " << signal;
   }
 
   // exit() without the destructor: atexit restores.
