@@ -105,6 +105,41 @@ TEST(ScreenConsole, EditingKeysThroughTheTerminalsSequences) {
   }
 }
 
+TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
+  KeyboardBench b;
+  b.input.add("ab\x0c");
+  b.input.add("c\r");
+  EXPECT_EQ("abc", b.console.askText("t"));
+  EXPECT_EQ(1, b.output.returns);
+  // The prompt printed, then drawn again behind the device's return with the answer so far.
+  EXPECT_EQ(0u, b.output.events.find("t? <flush>t? <answer ab@2>")) << b.output.events;
+  EXPECT_EQ("t? abc", b.row(1));
+}
+
+TEST(ScreenConsole, TheTypingModeIsShownWhileAnAnswerIsTyped) {
+  using enum TypingMode;
+  struct {
+    std::string keys;
+    std::vector<TypingMode> modes;
+  } kCases[] = {
+      {"a\rb\r", {overwrite, none, overwrite, none}},
+      {"a\x1b[2~b\x1b[2~c\r\r", {overwrite, insert, overwrite, none, overwrite, none}},
+      // Each answer starts overwriting, whatever the one before ended in.
+      {"\x1b[2~\r\r", {overwrite, insert, none, overwrite, none}},
+      // A break ends the answer too.
+      {"\x1b[2~\x03", {overwrite, insert, none}},
+  };
+  for (const auto& c : kCases) {
+    KeyboardBench b;
+    b.input.add(c.keys);
+    (void)exitStatusOf([&b] {
+      (void)b.console.askText("t");
+      (void)b.console.askText("t");
+    });
+    EXPECT_EQ(c.modes, b.output.modes) << c.keys;
+  }
+}
+
 TEST(ScreenConsole, LoneEscapeClearsAfterTheWait) {
   KeyboardBench b;
   b.input.add("abc\x1b");

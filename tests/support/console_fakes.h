@@ -84,7 +84,7 @@ class RecordingTone : public ToneDevice {
 
 // Records the stream a screen tells its device, in a form tests can read: cells as their
 // bytes, "|" for a row end, "<clear>", "<bell>", "<answer TEXT@CURSOR>", "<rewind>",
-// "<flush>".
+// "<flush>"; the device's returns and the typing modes shown are counted and listed apart.
 class RecordingOutput : public ScreenOutput {
  public:
   void printCell(const Cell& cell) override {
@@ -103,11 +103,15 @@ class RecordingOutput : public ScreenOutput {
   }
   void rewindAnswer() override { events += "<rewind>"; }
   void flush() override { events += "<flush>"; }
+  void deviceReturned() override { ++returns; }
+  void showTypingMode(TypingMode mode) override { modes.push_back(mode); }
 
   std::string events;
   std::vector<Cell> cells;
   std::string lastAnswer;
   int bells = 0;
+  int returns = 0;                // deviceReturned calls
+  std::vector<TypingMode> modes;  // every showTypingMode, in turn
 };
 
 // A device that is told nothing worth keeping.

@@ -91,6 +91,25 @@ TEST(TerminalRenderer, ClearIsHomeAndEraseInTheCurrentBackground) {
   EXPECT_EQ("\x1b[93;41m\x1b[H\x1b[2J", r.take());
 }
 
+TEST(TerminalRenderer, TheTypingModeIsTheCursorsShapeSentOnlyWhenItChanges) {
+  Rendered r;
+  r.renderer.showTypingMode(TypingMode::overwrite);
+  EXPECT_EQ("\x1b[3 q", r.take()) << "a blinking underline";
+  r.renderer.showTypingMode(TypingMode::overwrite);
+  EXPECT_EQ("", r.take());
+  r.renderer.showTypingMode(TypingMode::insert);
+  EXPECT_EQ("\x1b[1 q", r.take()) << "a blinking block";
+  r.renderer.showTypingMode(TypingMode::none);
+  EXPECT_EQ("\x1b[0 q", r.take()) << "the user's own";
+  r.renderer.showTypingMode(TypingMode::none);
+  EXPECT_EQ("", r.take());
+  // Given back, the terminal got its own shape again: the mode is sent anew.
+  r.renderer.showTypingMode(TypingMode::insert);
+  r.renderer.deviceReturned();
+  r.renderer.showTypingMode(TypingMode::insert);
+  EXPECT_EQ("\x1b[1 q\r\x1b[1 q", r.take());
+}
+
 TEST(TerminalRenderer, LineEndsAndWrapsAreCarriageReturnLineFeed) {
   Rendered r;
   r.screen.printRaw("a");
