@@ -220,7 +220,7 @@ void checkKeyTable(const std::uint8_t* data, std::size_t size) {
 
   // The reference: a break, the key's bytes at once, the wait, the noise after.
   qv::KeyDecoder reference;
-  qv::Instant now{0};
+  qv::Instant now{};
   reference.feed("\x03", now);
   reference.feed(key.bytes, now);
   now += wait;
@@ -236,7 +236,7 @@ void checkKeyTable(const std::uint8_t* data, std::size_t size) {
 
   // The same after noise, a wait and a break, split at every byte.
   qv::KeyDecoder decoder;
-  now = qv::Instant{0};
+  now = qv::Instant{};
   decoder.feed(noiseBefore, now);
   now += wait;
   feedByte(decoder, 0x03, now);
@@ -279,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::KeyDecoder decoder;
   qv::LineEditor editor(qv::kAnswerLimit);
   ModelLine model;
-  qv::Instant now{0};
+  qv::Instant now{};
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == kPauseMark && i + 1 < size) {
       now += std::chrono::milliseconds(data[++i]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -90,6 +91,21 @@ TEST(Terminal, ReadTimesOutWithNothing) {
   EXPECT_TRUE(now.timedOut);
 }
 
+TEST(Terminal, AReadTakesNoMoreThanItIsAskedAndTellsWhatIsLeft) {
+  Pipe p;
+  ASSERT_EQ(0, writeAll(p.fds[1], "abc"));
+  const ReadResult one = readSome(p.fds[0], -1, false, 1);
+  EXPECT_EQ("a", one.bytes);
+  EXPECT_TRUE(one.moreWaiting);
+  const ReadResult rest = readSome(p.fds[0], -1, false);
+  EXPECT_EQ("bc", rest.bytes);
+  EXPECT_FALSE(rest.moreWaiting);
+  ASSERT_EQ(0, writeAll(p.fds[1], "d"));
+  const ReadResult last = readSome(p.fds[0], -1, false, 1);
+  EXPECT_EQ("d", last.bytes);
+  EXPECT_FALSE(last.moreWaiting) << "nothing is left behind the last byte";
+}
+
 TEST(Terminal, WriteToAClosedPipeReportsTheError) {
   Pipe p;
   p.closeRead();
@@ -168,6 +184,22 @@ struct Pty {
   int master = -1;
   int slave = -1;
 };
+
+TEST(Terminal, TheSizeIsWhatTheTerminalReports) {
+  Pty pty;
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 60;
+  ASSERT_EQ(0, ioctl(pty.master, TIOCSWINSZ, &size));
+  EXPECT_EQ(60, terminalSize(pty.slave).columns);
+  EXPECT_EQ(20, terminalSize(pty.slave).rows);
+  size = winsize{};
+  ASSERT_EQ(0, ioctl(pty.master, TIOCSWINSZ, &size));
+  EXPECT_EQ(0, terminalSize(pty.slave).columns) << "a terminal that reports no size";
+  Pipe p;
+  EXPECT_EQ(0, terminalSize(p.fds[0]).columns) << "no terminal";
+  EXPECT_EQ(0, terminalSize(p.fds[0]).rows);
+}
 
 TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   Pty pty;
