@@ -155,8 +155,10 @@ int main() {
       outputIsTerminal ? qv::platform::terminalSize(kOutputFd) : qv::platform::TerminalSize{};
   const bool drawsScreen = outputIsTerminal && !isDumbTerminal() && !isNarrowTerminal(size);
   const bool echoedByTerminal = inputIsKeyboard && outputIsTerminal && !drawsScreen;
-  qv::platform::TerminalSession session(kInputFd, inputIsKeyboard && drawsScreen, kOutputFd,
-                                        drawsScreen);
+  qv::platform::TerminalSession session(
+      kInputFd,
+      inputIsKeyboard && drawsScreen ? qv::platform::kRawInput : qv::platform::kInputAsItIs,
+      kOutputFd, drawsScreen ? qv::platform::kResetOutput : qv::platform::kOutputAsItIs);
   const bool keysAreRaw = inputIsKeyboard && drawsScreen && session.rawModeError() == 0;
 
   std::unique_ptr<qv::ScreenOutput> device;

@@ -58,7 +58,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   int recordCounter = 1;
   // A file that cannot be opened leaves its table empty: reading on a channel that is not
   // open would only repeat one report per record.
-  const bool objectsOpened = trap(files.openItemFile("qvobj2.dat", kObjectChannel));
+  const bool objectsOpened =
+      trap(files.openItemFile("qvobj2.dat", kObjectChannel), FileToOpen::dataFile());
   while (objectsOpened && recordCounter < kFirstUnreadSlot) {
     // Each record starts afresh, so a read that fails never carries one object's values
     // into the slots after it.
@@ -74,7 +75,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   files.closeAllFiles();
 
   int levelCounter = 1;
-  const bool levelsOpened = trap(files.openItemFile("levels.dat", kLevelIndexChannel));
+  const bool levelsOpened =
+      trap(files.openItemFile("levels.dat", kLevelIndexChannel), FileToOpen::dataFile());
   while (levelsOpened && levelCounter < kFirstUnreadLevel) {
     // A level whose offset could not be read stays not located rather than taking the
     // previous level's offset, where an edit would change the wrong level.

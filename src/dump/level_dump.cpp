@@ -28,7 +28,7 @@ void endRunUnless(bool stepCompleted) {
 // The level name, the level number as typed (5.5 stays 5.5, 007 becomes 7) and ".ono".
 Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
   const Text number = trimLeft(trimRight(numberToText(levelNumber)));
-  return joinTexts(joinTexts(levelName, number), ".ono");
+  return levelName + number + ".ono";
 }
 
 // Copying a file onto itself would overwrite the record while it is being read:
@@ -59,20 +59,20 @@ bool openIfExisting(RunContext& run, const Text& name) {
 }  // namespace
 
 void exportLevelDump(RunContext& run, const LevelIndex& levels) {
-  run.state.levelFileName = run.console.askText("original quorvanestone rom");
+  const Text levelFileName = run.console.askText("original quorvanestone rom");
   const Text levelName = run.console.askText("6 letter level name");
-  const Real levelNumber = askLocatedLevel(run, levels);
-  const Text dumpFileName = dumpFileNameOf(levelName, levelNumber);
-  run.trap.assign(run.state.recordBase, recordBaseOf(levels, levelNumber));
+  const LocatedLevel level = askLocatedLevel(run, levels);
+  const Text dumpFileName = dumpFileNameOf(levelName, level.levelNumber);
   const double targetPosition = kDumpRecordBase;
   // The ROM image is opened before the dump is touched, so that a ROM image that is missing
   // (the trap ends the run) or cannot be opened leaves no dump behind. The dump is written
   // into a new file beside its name, which takes the name only once every byte is in it: a
   // failed export leaves the directory as it was.
-  endRunUnless(run.trap(run.files.openByteFile(run.state.levelFileName, kRomChannel, kMustExist)));
+  endRunUnless(run.trap(run.files.openByteFile(levelFileName, kRomChannel, kMustExist),
+                        FileToOpen::levelFile(levelFileName)));
   endRunUnless(run.trap(run.files.openReplacement(dumpFileName, kDumpChannel)));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files)));
-  const double recordBase = run.state.recordBase;
+  const double recordBase = level.recordBase;
   Text buffer = " ";
   readRomByte(run, buffer, recordBase);
   writeDumpBytes(run, targetPosition, buffer);
@@ -100,7 +100,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   endRun();
 }
 
-void openLevelDump(RunContext& run) {
+LevelLocation openLevelDump(RunContext& run) {
   run.console.printText("", kEndsLine);
   const Text dumpFileName = run.console.askText("indivdual level name");
   const bool isOpen = openIfExisting(run, dumpFileName);
@@ -109,12 +109,10 @@ void openLevelDump(RunContext& run) {
   if (isOpen) {
     run.trap.assign(header, run.files.readBytesAt(kOpenedDumpChannel, 1, header.size()));
   }
-  if (sameText(header, Text(kDumpSignature))) {
+  if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);
-    run.state.recordBase = static_cast<Real>(kDumpRecordBase);
     run.files.closeAllFiles();
-    run.state.levelFileName = dumpFileName;
-    return;
+    return {dumpFileName, static_cast<Real>(kDumpRecordBase)};
   }
   run.console.printText("Not a level dump!", kEndsLine);
   endRun();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "data/game_tables.h"
+#include "steps/level_location.h"
 #include "steps/run_context.h"
 
 namespace qv {
@@ -16,8 +17,8 @@ inline constexpr int kDumpRecordBase = 17;
 // and ends the run.
 [[noreturn]] void exportLevelDump(RunContext& run, const LevelIndex& levels);
 
-// Asks for a dump's name and checks its signature. Returns when the dump is to be edited,
-// with levelFileName and recordBase set; otherwise ends the run.
-void openLevelDump(RunContext& run);
+// Asks for a dump's name and checks its signature. Returns the dump, with its record at
+// kDumpRecordBase, when it is to be edited; otherwise ends the run.
+LevelLocation openLevelDump(RunContext& run);
 
 }  // namespace qv

@@ -45,8 +45,8 @@ bool beginFieldChange(RunContext& run) { return run.trap(run.files.beginChange(k
 // was, so the read-back shows what it holds; after any other failed write (a full disk, a
 // file replaced under its name) the position may hold nothing at all, or the bytes read back
 // are no longer the file's, and they prove nothing.
-bool writeField(RunContext& run, int recordOffset, const Text& bytes) {
-  const Failure failure = writeRecordBytes(run, recordOffset, bytes);
+bool writeField(RunContext& run, const LevelLocation& level, int recordOffset, const Text& bytes) {
+  const Failure failure = writeRecordBytes(run, level, recordOffset, bytes);
   run.trap(failure);
   return failure == Failure::none || run.files.refusesWrites(kLevelChannel);
 }
@@ -85,30 +85,30 @@ void closeEditor(RunContext& run) {
 
 }  // namespace
 
-void askHeaderChanges(RunContext& run) {
+void askHeaderChanges(RunContext& run, const LevelLocation& level) {
   Text answer;
 
   answer = run.console.askText("change time");
-  if (sameText(answer, "y")) {
-    editTimeLimit(run);
+  if (answer == "y") {
+    editTimeLimit(run, level);
   }
   answer = run.console.askText("change crystal requirement");
-  if (sameText(answer, "y")) {
-    editHeaderByte(run, "new requirement", kCrystalRequirement);
+  if (answer == "y") {
+    editHeaderByte(run, level, "new requirement", kCrystalRequirement);
   }
   answer = run.console.askText("change x start pos");
-  if (sameText(answer, "y")) {
-    editHeaderByte(run, "new x start", kStartX);
+  if (answer == "y") {
+    editHeaderByte(run, level, "new x start", kStartX);
   }
   answer = run.console.askText("change y start pos");
-  if (sameText(answer, "y")) {
-    editHeaderByte(run, "new y start", kStartY);
+  if (answer == "y") {
+    editHeaderByte(run, level, "new y start", kStartY);
   }
 }
 
 // A value is stored only when both its bytes fit; it is a success only when both bytes were
 // read back and agree with the typed number exactly.
-void editTimeLimit(RunContext& run) {
+void editTimeLimit(RunContext& run, const LevelLocation& level) {
   Real newTime = 0;
   Real highPart = 0;
   Real lowPart = 0;
@@ -125,12 +125,12 @@ void editTimeLimit(RunContext& run) {
   fits = fits && run.trap.assign(lowText, oneByteText(lowPart));
   bool provable = fits && beginFieldChange(run);
   if (provable) {
-    provable = writeField(run, kTimeLimitLow, lowText);
-    provable = writeField(run, kTimeLimitHigh, highText) && provable;
+    provable = writeField(run, level, kTimeLimitLow, lowText);
+    provable = writeField(run, level, kTimeLimitHigh, highText) && provable;
     provable = provable && flushField(run);
   }
-  const bool lowReadBack = readRecordByte(run, kTimeLimitLow, lowText);
-  const bool highReadBack = readRecordByte(run, kTimeLimitHigh, highText);
+  const bool lowReadBack = readRecordByte(run, level, kTimeLimitLow, lowText);
+  const bool highReadBack = readRecordByte(run, level, kTimeLimitHigh, highText);
   run.files.endChange(kLevelChannel);
   run.trap.assign(checkValue, timeOfBytes(highText, lowText));
   if (provable && lowReadBack && highReadBack && newTime == checkValue) {
@@ -142,7 +142,8 @@ void editTimeLimit(RunContext& run) {
 }
 
 // The same for one byte of the header at the record offset given.
-void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
+void editHeaderByte(RunContext& run, const LevelLocation& level, const Text& prompt,
+                    int recordOffset) {
   Real newValue = 0;
   Text valueText;
 
@@ -152,10 +153,10 @@ void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
   const bool fits = run.trap.assign(valueText, oneByteText(newValue));
   bool provable = fits && beginFieldChange(run);
   if (provable) {
-    provable = writeField(run, recordOffset, valueText);
+    provable = writeField(run, level, recordOffset, valueText);
     provable = provable && flushField(run);
   }
-  const bool readBack = readRecordByte(run, recordOffset, valueText);
+  const bool readBack = readRecordByte(run, level, recordOffset, valueText);
   run.files.endChange(kLevelChannel);
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);

@@ -12,7 +12,6 @@
 #include "platform/file_system.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
-#include "steps/run_state.h"
 #include "support/count_of.h"
 #include "support/fake_console.h"
 #include "support/run_end_throws.h"
@@ -23,9 +22,7 @@ namespace qv::test {
 // menu leaves it: the tables loaded, nothing chosen yet.
 struct DumpRun {
   explicit DumpRun(std::deque<std::string> answers, DiskFlush flush = platform::flushFile)
-      : console(std::move(answers)), files(flush) {
-    state.tablesLoaded = true;
-  }
+      : console(std::move(answers)), files(flush) {}
 
   // Runs the procedure; the exit status when it ended the run, nothing when it returned.
   template <class Procedure>
@@ -41,9 +38,8 @@ struct DumpRun {
 
   FakeConsole console;
   FileChannels files;
-  RunState state;
-  ErrorTrap trap{console, state};
-  RunContext run{console, files, trap, state};
+  ErrorTrap trap{console};
+  RunContext run{console, files, trap};
 };
 
 // A ROM image of the given size whose bytes are never 0, so zeros in a dump show bytes that

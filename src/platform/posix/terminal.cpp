@@ -305,7 +305,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
     if (g_continues != g_continuesRead) {
       // Also a continue that came between reads: the caller may have missed it.
       g_continuesRead = g_continues;
-      result.continued = true;
       break;
     }
     if (stoppedForTerminal(fd)) {
@@ -332,11 +331,9 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
         continue;
       }
       result.ended = true;
-      result.error = errno;
       break;
     }
     if (ready == 0) {
-      result.timedOut = true;
       break;
     }
     char buffer[kReadAllThere];
@@ -347,7 +344,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
         continue;
       }
       result.ended = true;
-      result.error = errno;
       break;
     }
     if (count == 0) {
@@ -366,7 +362,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
   return result;
 }
 
-TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput) {
+TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
+                                 SessionOutput output) {
+  const bool rawInput = input == SessionInput::raw;
+  const bool resetOutput = output == SessionOutput::reset;
   if (resetOutput) {
     g_saved.outputFd = outputFd;
     g_saved.resetPending = 1;

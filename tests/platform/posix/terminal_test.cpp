@@ -52,7 +52,7 @@ int inChild(const std::function<int()>& body, const std::function<void(pid_t)>& 
     _exit(body());
   }
   if (meanwhile) {
-    (void)readSome(readiness.fds[0], 10'000, false);
+    (void)readSome(readiness.fds[0], 10'000, kUnbreakableRead);
     // The child goes on from ready() into the wait the signal is meant for.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     meanwhile(child);
@@ -71,7 +71,7 @@ TEST(Terminal, WritesAllBytesAndReadsWhatIsThere) {
   });
   std::string got;
   for (;;) {
-    ReadResult r = readSome(p.fds[0], -1, false);
+    ReadResult r = readSome(p.fds[0], -1, kUnbreakableRead);
     if (r.ended) {
       break;
     }
@@ -83,25 +83,26 @@ TEST(Terminal, WritesAllBytesAndReadsWhatIsThere) {
 
 TEST(Terminal, ReadTimesOutWithNothing) {
   Pipe p;
-  const ReadResult r = readSome(p.fds[0], 30, false);
-  EXPECT_TRUE(r.timedOut);
+  const ReadResult r = readSome(p.fds[0], 30, kUnbreakableRead);
   EXPECT_FALSE(r.ended);
+  EXPECT_FALSE(r.interrupted);
   EXPECT_TRUE(r.bytes.empty());
-  const ReadResult now = readSome(p.fds[0], 0, false);
-  EXPECT_TRUE(now.timedOut);
+  const ReadResult now = readSome(p.fds[0], 0, kUnbreakableRead);
+  EXPECT_FALSE(now.ended);
+  EXPECT_TRUE(now.bytes.empty());
 }
 
 TEST(Terminal, AReadTakesNoMoreThanItIsAskedAndTellsWhatIsLeft) {
   Pipe p;
   ASSERT_EQ(0, writeAll(p.fds[1], "abc"));
-  const ReadResult one = readSome(p.fds[0], -1, false, 1);
+  const ReadResult one = readSome(p.fds[0], -1, kUnbreakableRead, 1);
   EXPECT_EQ("a", one.bytes);
   EXPECT_TRUE(one.moreWaiting);
-  const ReadResult rest = readSome(p.fds[0], -1, false);
+  const ReadResult rest = readSome(p.fds[0], -1, kUnbreakableRead);
   EXPECT_EQ("bc", rest.bytes);
   EXPECT_FALSE(rest.moreWaiting);
   ASSERT_EQ(0, writeAll(p.fds[1], "d"));
-  const ReadResult last = readSome(p.fds[0], -1, false, 1);
+  const ReadResult last = readSome(p.fds[0], -1, kUnbreakableRead, 1);
   EXPECT_EQ("d", last.bytes);
   EXPECT_FALSE(last.moreWaiting) << "nothing is left behind the last byte";
 }
@@ -120,7 +121,7 @@ TEST(Terminal, SigintDuringABreakableReadIsABreak) {
       [&] {
         TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
         ready();
-        const ReadResult r = readSome(p.fds[0], -1, true);
+        const ReadResult r = readSome(p.fds[0], -1, kBreakableRead);
         return r.interrupted ? 42 : 1;
       },
       [](pid_t child) { kill(child, SIGINT); });
@@ -136,7 +137,7 @@ TEST(Terminal, SigintBetweenThePromptAndTheBreakableReadIsABreak) {
     TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
     openBreakWindow();
     (void)raise(SIGINT);
-    const ReadResult r = readSome(p.fds[0], -1, true);
+    const ReadResult r = readSome(p.fds[0], -1, kBreakableRead);
     return r.interrupted ? 42 : 1;
   });
   ASSERT_TRUE(WIFEXITED(status));
@@ -149,7 +150,7 @@ TEST(Terminal, SigintOutsideABreakableReadEndsTheProcessByTheSignal) {
       [&] {
         TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
         ready();
-        (void)readSome(p.fds[0], -1, false);
+        (void)readSome(p.fds[0], -1, kUnbreakableRead);
         return 1;
       },
       [](pid_t child) { kill(child, SIGINT); });
@@ -174,7 +175,7 @@ struct Pty {
   std::string drain() const {
     std::string bytes;
     for (;;) {
-      const ReadResult r = readSome(master, 50, false);
+      const ReadResult r = readSome(master, 50, kUnbreakableRead);
       if (r.bytes.empty()) {
         return bytes;
       }
@@ -268,7 +269,7 @@ TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const int status = inChild([&] {
     TerminalSession session(pty.slave, kRawInput, pty.slave, kOutputAsItIs);
-    const ReadResult r = readSome(pty.slave, 500, false);
+    const ReadResult r = readSome(pty.slave, 500, kUnbreakableRead);
     return r.bytes == "ab" ? 0 : 1;
   });
   ASSERT_TRUE(WIFEXITED(status));
