@@ -124,6 +124,10 @@ TypedAnswer KeyboardAnswers::typeAnswer(const ScreenModel& screen, ScreenOutput&
       }
       changed = edit(editor, *key, output) || changed;
     }
+    if (redrawRow) {
+      // From the prompt's row: the answer may have wrapped, with the cursor rows below it.
+      output.rewindAnswer();
+    }
     if (jobs_.takeContinued() || redrawRow) {
       // The prompt's row again, up to the lead cell, and the answer drawn afresh behind it.
       drawRowAgain(screen, output);

@@ -112,7 +112,7 @@ TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
   EXPECT_EQ("abc", b.console.askText("t"));
   EXPECT_EQ(1, b.output.returns);
   // The prompt printed, then drawn again behind the device's return with the answer so far.
-  EXPECT_EQ(0u, b.output.events.find("t? <flush>t? <answer ab@2>")) << b.output.events;
+  EXPECT_EQ(0u, b.output.events.find("t? <flush><rewind>t? <answer ab@2>")) << b.output.events;
   EXPECT_EQ("t? abc", b.row(1));
 }
 

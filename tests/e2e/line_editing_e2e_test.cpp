@@ -109,6 +109,21 @@ TEST(LineEditing, TheCursorsShapeShowsWhetherTypingInserts) {
   EXPECT_EQ("0", lastCursorShape(s.rawOutput()));
 }
 
+// Ctrl-L draws the prompt's row and the answer again where they are, also for an answer that
+// wrapped onto the next row with the cursor there.
+TEST(LineEditing, CtrlLDrawsTheRowAgainInPlace) {
+  AtRomPrompt p;
+  PtySession& s = p.s;
+  const std::string answer = std::string(52, 'a') + "bbbbbbbb";
+  s.send(answer);
+  ASSERT_TRUE(s.waitUntil([&] { return p.cursorAt(kRomRow + 1, 9); }, "the wrapped answer"));
+  s.send("\x0c\x1b[Dc");
+  ASSERT_TRUE(s.waitUntil([&] { return s.rowText(kRomRow + 1) == "bbbbbbbc"; }, "the edit"));
+  EXPECT_EQ(kRomPrompt + std::string(52, 'a'), s.rowText(kRomRow));
+  EXPECT_TRUE(p.cursorAt(kRomRow + 1, 9));
+  EXPECT_EQ("", s.rowText(kRomRow + 2));
+}
+
 TEST(LineEditing, EditsThatComeWithTheEnterAreShownBeforeTheAnswerIsTaken) {
   // A paste, or keys typed faster than the screen is drawn, brings the edits and the Enter in
   // one read: the row must still show the shorter answer that is taken, not the longer one.
