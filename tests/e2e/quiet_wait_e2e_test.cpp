@@ -48,7 +48,9 @@ TEST(QuietWait, IdleAtAPromptTheRunMakesOneBlockingCall) {
   s.send("\x03");
   ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
   s.send("k");
-  EXPECT_EQ(0, s.waitForExit());
+  // Only the end matters here, not its status: the leak checker of a sanitizer build cannot run
+  // under strace and ends the run its own way.
+  (void)s.waitForExit();
 
   // The calls from the write that drew the mode menu up to the read that took the x.
   const std::vector<std::string> lines = linesOf(trace);
