@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "support/pseudo_terminal.h"
+
 namespace qv::platform {
 namespace {
 
@@ -203,6 +205,7 @@ TEST(Terminal, TheSizeIsWhatTheTerminalReports) {
 }
 
 TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   termios before{};
   ASSERT_EQ(0, tcgetattr(pty.slave, &before));
@@ -264,6 +267,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
 }
 
 TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   ASSERT_EQ(0, writeAll(pty.master, "ab"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
