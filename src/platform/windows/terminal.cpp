@@ -38,6 +38,9 @@ volatile LONG g_blockedInPipe = 0;
 HANDLE g_runThread = nullptr;
 
 windows::KeyTranslator g_keys;
+// Bytes the console gave (a line, or the keys of several events) that a read did not take
+// yet: the next read takes them first, without waiting.
+std::string g_pendingBytes;
 
 bool isConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -145,7 +148,8 @@ ReadResult readConsoleLine(HANDLE console) {
   return result;
 }
 
-// The bytes of the key events waiting in the console's input, nothing when none were keys.
+// The bytes of the key events waiting in the console's input, added to what is pending;
+// nothing when none were keys.
 ReadResult readKeyEvents(HANDLE console) {
   ReadResult result;
   INPUT_RECORD records[64];
@@ -156,7 +160,7 @@ ReadResult readKeyEvents(HANDLE console) {
   }
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].EventType == KEY_EVENT) {
-      result.bytes += g_keys.bytesOf(records[i].Event.KeyEvent);
+      g_pendingBytes += g_keys.bytesOf(records[i].Event.KeyEvent);
     }
   }
   return result;
@@ -179,12 +183,12 @@ PipeState peekAt(HANDLE pipe, ReadResult& result) {
   return available > 0 ? PipeState::holdsBytes : PipeState::empty;
 }
 
-ReadResult readFile(HANDLE handle) {
+ReadResult readFile(HANDLE handle, std::size_t maxBytes) {
   ReadResult result;
-  char buffer[4096];
+  char buffer[kReadAllThere];
   DWORD count = 0;
   // A failure (a broken pipe: the writer is gone) ends the input as its end does.
-  if (!ReadFile(handle, buffer, sizeof buffer, &count, nullptr) || count == 0) {
+  if (!ReadFile(handle, buffer, static_cast<DWORD>(maxBytes), &count, nullptr) || count == 0) {
     result.ended = true;
     return result;
   }
@@ -200,10 +204,6 @@ bool drawsEscapeSequences(int fd) {
   const HANDLE output = handleOf(fd);
   DWORD mode = 0;
   if (!GetConsoleMode(output, &mode)) {
-    return false;
-  }
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(output, &info) || info.srWindow.Right - info.srWindow.Left < 79) {
     return false;
   }
   if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
@@ -240,25 +240,42 @@ void openBreakWindow() {
   InterlockedExchange(&g_breakableRead, 1);
 }
 
-ReadResult readSome(int fd, int timeoutMs, bool breakable) {
+namespace {
+
+// Takes up to maxBytes of what is pending into the result.
+ReadResult takePending(ReadResult result, std::size_t maxBytes) {
+  result.bytes = g_pendingBytes.substr(0, maxBytes);
+  g_pendingBytes.erase(0, result.bytes.size());
+  result.moreWaiting = !g_pendingBytes.empty();
+  return result;
+}
+
+}  // namespace
+
+ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes) {
   ReadResult result;
   const HANDLE handle = handleOf(fd);
+  maxBytes = maxBytes == 0 ? 1 : (maxBytes > kReadAllThere ? kReadAllThere : maxBytes);
+  const bool console = isConsole(handle);
+  if (console && !g_pendingBytes.empty()) {
+    return takePending(result, maxBytes);
+  }
   // A break asked for since the window was opened is kept for this read.
   if (!breakable || g_breakableRead == 0) {
     InterlockedExchange(&g_breakAsked, 0);
   }
   InterlockedExchange(&g_breakableRead, breakable ? 1 : 0);
   const DWORD type = GetFileType(handle);
-  const bool console = isConsole(handle);
   const bool keys = console && g_saved.rawActive != 0 && handle == g_saved.input;
   if (console && !keys) {
     result = readConsoleLine(handle);
     InterlockedExchange(&g_breakableRead, 0);
-    return result;
+    g_pendingBytes = std::move(result.bytes);
+    return takePending(result, maxBytes);
   }
   if (!console && type != FILE_TYPE_PIPE) {
     // A file or a device: a read never waits long.
-    result = readFile(handle);
+    result = readFile(handle, maxBytes);
     InterlockedExchange(&g_breakableRead, 0);
     return result;
   }
@@ -286,7 +303,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
       }
       if (pipe == PipeState::cannotTell) {
         InterlockedExchange(&g_blockedInPipe, 1);
-        result = readFile(handle);
+        result = readFile(handle, maxBytes);
         InterlockedExchange(&g_blockedInPipe, 0);
         if (g_breakAsked != 0) {
           result = ReadResult{};
@@ -300,7 +317,17 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
       }
     }
     if (ready) {
-      result = keys ? readKeyEvents(handle) : readFile(handle);
+      if (keys) {
+        result = readKeyEvents(handle);
+        if (!result.ended && !g_pendingBytes.empty()) {
+          result = takePending(result, maxBytes);
+          break;
+        }
+      } else {
+        result = readFile(handle, maxBytes);
+        ReadResult after;
+        result.moreWaiting = !result.ended && peekAt(handle, after) == PipeState::holdsBytes;
+      }
       if (result.ended || !result.bytes.empty()) {
         break;
       }
@@ -315,6 +342,16 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   }
   InterlockedExchange(&g_breakableRead, 0);
   return result;
+}
+
+TerminalSize terminalSize(int fd) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(handleOf(fd), &info)) {
+    return {};
+  }
+  // The window, not the buffer: a console keeps rows and columns beyond what it shows.
+  return {info.srWindow.Right - info.srWindow.Left + 1,
+          info.srWindow.Bottom - info.srWindow.Top + 1};
 }
 
 TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int outputFd,
