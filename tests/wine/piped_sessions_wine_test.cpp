@@ -1,6 +1,7 @@
 // qvedit.exe on pipes under Wine: every session gives byte for byte the transcript, the exit
 // status and the files that qvedit gives on Linux.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -71,6 +72,27 @@ TEST(PipedSessionsUnderWine, EndTheSameWithoutTheDataFiles) {
   EXPECT_NE(std::string::npos, onLinux.output.find("PLEASE RUN QVPREP.EXE FIRST!"));
   EXPECT_EQ(onLinux.output, underWine.output);
   EXPECT_EQ(onLinux.exitStatus, underWine.exitStatus);
+}
+
+// A standard stream closed by whoever started the run (qvedit <&-, qvedit >&-) reads as empty
+// or takes every write, as on Linux.
+TEST(PipedSessionsUnderWine, EndTheSameWithAStandardStreamClosed) {
+  for (const int closed : {0, 1}) {
+    Workspace native;
+    Workspace wine;
+    native.writeFiles();
+    wine.writeFiles();
+    const auto closeIt = [closed] { close(closed); };
+    const test::PipeRunResult onLinux =
+        runPiped(native.dir.path(), "r\n\n1\nn\nn\nn\nn\n", std::chrono::seconds(10),
+                 {QVEDIT_BINARY}, false, closeIt);
+    const test::PipeRunResult underWine =
+        runPiped(wine.dir.path(), "r\n\n1\nn\nn\nn\nn\n", std::chrono::seconds(20),
+                 test::wineProgram(), false, closeIt);
+    EXPECT_EQ(onLinux.output, underWine.output) << "descriptor " << closed;
+    EXPECT_EQ(onLinux.errors, underWine.errors) << "descriptor " << closed;
+    EXPECT_EQ(onLinux.exitStatus, underWine.exitStatus) << "descriptor " << closed;
+  }
 }
 
 }  // namespace
