@@ -1,6 +1,6 @@
 # Cross-builds qvedit.exe for 64-bit Windows with Debian's MinGW-w64 (g++-mingw-w64-x86-64):
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-# The tests it builds run under Wine (wine, wine64), through CTest's emulator.
+# The tests it builds run under Wine (wine, wine64), through CTest's cross-compiling emulator.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -18,8 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The tests are run by Wine; "wine" picks the 64-bit loader for a 64-bit program.
-find_program(QVEDIT_WINE NAMES wine64 wine)
-if(QVEDIT_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QVEDIT_WINE})
-endif()
+# The tests run under Wine, through tests/support/wine_run as their emulator
+# (tests/windows_tests.cmake).

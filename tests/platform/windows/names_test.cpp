@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_system.h"
+
 namespace qv::platform::windows {
 namespace {
 
@@ -47,6 +49,23 @@ TEST(WindowsNames, ALongNameBecomesAbsoluteBeyondTheClassicLimit) {
 TEST(WindowsNames, APartLongerThan255UnitsIsOverlong) {
   EXPECT_FALSE(hasOverlongPart(std::wstring(255, L'x') + L"\\" + std::wstring(255, L'y')));
   EXPECT_TRUE(hasOverlongPart(L"dir\\" + std::wstring(256, L'x')));
+}
+
+// The directory a name lies in decides whether a missing file is a missing directory.
+TEST(WindowsNames, TheDirectoryANameLiesIn) {
+  struct {
+    const char* name;
+    const char* directory;
+  } kCases[] = {
+      {"x.nes", "."},        {"dir\\x.nes", "dir"},
+      {"dir/x.nes", "dir"},  {"a\\b/x.nes", "a\\b"},
+      {"\\x.nes", "\\"},     {"C:\\x.nes", "C:\\"},
+      {"C:x.nes", "C:."},    {"C:\\dir\\x.nes", "C:\\dir"},
+      {"dir\\sub\\", "dir"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.directory, directoryOf(c.name)) << c.name;
+  }
 }
 
 }  // namespace
