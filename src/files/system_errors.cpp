@@ -26,6 +26,9 @@ Failure transferFailure(int error) {
     case EBUSY:
     case EAGAIN:
       return Failure::permissionDenied;
+    case EMFILE:
+    case ENFILE:
+      return Failure::tooManyFiles;
     default:
       return Failure::pathFileAccessError;
   }

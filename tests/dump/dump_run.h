@@ -22,8 +22,9 @@ namespace qv::test {
 // One run of a dump procedure with scripted answers and the real file services, as the mode
 // menu leaves it: the tables loaded, nothing chosen yet.
 struct DumpRun {
-  explicit DumpRun(std::deque<std::string> answers, DiskFlush flush = platform::flushFile)
-      : console(std::move(answers)), files(flush) {
+  explicit DumpRun(std::deque<std::string> answers,
+                   platform::FileSystem& fileSystem = platform::systemFileSystem())
+      : console(std::move(answers)), files(fileSystem) {
     state.tablesLoaded = true;
   }
 

@@ -19,11 +19,13 @@
 #include "base/number_syntax.h"
 #include "fault/directory_snapshot.h"
 #include "support/child_process.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
+using test::FaultyFileSystem;
 using test::inChildProcess;
 using test::kAsCaller;
 using test::kAsNobody;
@@ -117,8 +119,13 @@ TEST(ItemReading, FollowsTheItemSyntax) {
       // text items
       {"blanks around unquoted text", "   \t x  y  ,z", {text("x  y"), text("z")}},
       {"trailing tab stays", "a\t,b", {text("a\t"), text("b")}},
-      {"lone line feeds are dropped", "ab\ncd\n,e", {text("abcd"), text("e")}},
+      {"a line feed alone ends an item",
+       "ab\ncd\n,e",
+       {text("ab"), text("cd"), text(""), text("e")}},
+      {"an empty LF line is one item", "x\n\ny", {text("x"), text(""), text("y")}},
+      {"LF after a quote is the one line end", "\"a\"\n\nb", {text("a"), text(""), text("b")}},
       {"line ends inside quotes are kept", "\"a,\r\nb\"  \r\nc", {text("a,\r\nb"), text("c")}},
+      {"a line feed inside quotes is kept", "\"a\nb\"\nc", {text("a\nb"), text("c")}},
       {"a character after the quote is the next item",
        "\"ab\"cd,e",
        {text("ab"), text("cd"), text("e")}},
@@ -131,6 +138,10 @@ TEST(ItemReading, FollowsTheItemSyntax) {
       {"a space ends a number", "1 000", {number(1), number(0), kNumberAtEnd}},
       {"one comma is taken after a space", "7  ,8", {number(7), number(8)}},
       {"one line end is taken after a space", "7 \r\n8", {number(7), number(8)}},
+      {"one LF is taken after a space", "7 \n\n8", {number(7), number(0), number(8)}},
+      {"mixed line ends",
+       "1\r\n2\n3\r4\n",
+       {number(1), number(2), number(3), number(4), kNumberAtEnd}},
       {"no digits gives 0", "abc,-,.", {number(0), number(0), number(0), kNumberAtEnd}},
       {"signs, points and exponents", "-3.5,.25,1E3", {number(-3.5f), number(.25f), number(1000)}},
   };
@@ -141,8 +152,8 @@ TEST(ItemReading, FollowsTheItemSyntax) {
 }
 
 TEST(ItemReading, NumberItemsUseTheNumberSyntax) {
-  // Lines ended by a line feed alone join into one number.
-  expectReads("528\n0\n874\n", {number(5280874), kNumberAtEnd});
+  // A line feed alone ends a number as CR LF does: the digits of two lines never join.
+  expectReads("528\n0\n874\n", {number(528), number(0), number(874), kNumberAtEnd});
   expectReads("1\t2,3", {number(12), number(3)});
   // The item that overflows is used up; the next read goes on behind it.
   expectReads("1E39,5", {numberFails(Failure::overflow), number(5)});
@@ -186,7 +197,7 @@ class ByteAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("rom.nes", "ABCDE");
-    ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 1, false));
+    ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 1, kMustExist));
   }
 
   TempDir dir_;
@@ -238,7 +249,7 @@ TEST_F(ByteAccess, WritesInPlaceAndLengthensTheFile) {
 }
 
 TEST_F(ByteAccess, SameFileOnTwoChannelsSeesEveryWrite) {
-  ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 2, false));
+  ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 2, kMustExist));
   EXPECT_EQ(Failure::none, files_.writeBytesAt(1, 4, "\x01\x02"));
   EXPECT_EQ("C\x01\x02", files_.readBytesAt(2, 3, 3).value);
   EXPECT_EQ(Failure::none, files_.writeBytesAt(2, 1, "z"));
@@ -251,7 +262,7 @@ TEST(ByteFiles, WriteBehindTheEndOfAnEmptyFile) {
   TempDir dir;
   dir.write("empty.ono", "");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("empty.ono"), 2, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("empty.ono"), 2, kMustExist));
   EXPECT_EQ(Failure::none, files.writeBytesAt(2, 10, "Q"));
   EXPECT_EQ(std::string(9, '\0') + "Q", dir.read("empty.ono"));
 }
@@ -260,7 +271,7 @@ TEST(ByteFiles, OpeningNeverChangesTheFile) {
   TempDir dir;
   dir.write("rom.nes", "keep me");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, true));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kCreatesMissing));
   files.closeAllFiles();
   EXPECT_EQ("keep me", dir.read("rom.nes"));
 }
@@ -268,10 +279,10 @@ TEST(ByteFiles, OpeningNeverChangesTheFile) {
 TEST(ByteFiles, CreatesAMissingFileOnlyWhenAsked) {
   TempDir dir;
   FileChannels files;
-  EXPECT_EQ(Failure::fileNotFound, files.openByteFile(dir.file("new.ono"), 1, false));
+  EXPECT_EQ(Failure::fileNotFound, files.openByteFile(dir.file("new.ono"), 1, kMustExist));
   EXPECT_FALSE(dir.exists("new.ono"));
   EXPECT_EQ(Failure::fileNotFound, files.openItemFile(dir.file("new.ono"), 1));
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("new.ono"), 1, true));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("new.ono"), 1, kCreatesMissing));
   files.closeAllFiles();
   EXPECT_TRUE(dir.exists("new.ono"));
   EXPECT_EQ("", dir.read("new.ono"));
@@ -284,10 +295,10 @@ TEST(FileChannels, RefusesMisusedChannels) {
   FileChannels files;
   // bad names and numbers
   EXPECT_EQ(Failure::badFileNameOrNumber, files.openItemFile("", 1));
-  EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile("", 1, true));
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile("", 1, kCreatesMissing));
   for (int channel : {0, -1, 256}) {
     EXPECT_EQ(Failure::badFileNameOrNumber, files.openItemFile(a, channel)) << channel;
-    EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile(a, channel, false)) << channel;
+    EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile(a, channel, kMustExist)) << channel;
     EXPECT_EQ(Failure::badFileNameOrNumber, files.readTextItem(channel).failure) << channel;
     EXPECT_EQ(Failure::badFileNameOrNumber, files.readBytesAt(channel, 1, 1).failure) << channel;
     EXPECT_FALSE(files.identityOf(channel).has_value());
@@ -301,9 +312,9 @@ TEST(FileChannels, RefusesMisusedChannels) {
   EXPECT_FALSE(files.identityOf(3).has_value());
   // open channels, the wrong use
   ASSERT_EQ(Failure::none, files.openItemFile(a, 1));
-  ASSERT_EQ(Failure::none, files.openByteFile(a, 255, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(a, 255, kMustExist));
   EXPECT_EQ(Failure::fileAlreadyOpen, files.openItemFile(a, 1));
-  EXPECT_EQ(Failure::fileAlreadyOpen, files.openByteFile(a, 255, false));
+  EXPECT_EQ(Failure::fileAlreadyOpen, files.openByteFile(a, 255, kMustExist));
   EXPECT_EQ(Failure::badFileMode, files.readBytesAt(1, 1, 1).failure);
   EXPECT_EQ(Failure::badFileMode, files.writeBytesAt(1, 1, "x"));
   EXPECT_EQ(Failure::badFileMode, files.readTextItem(255).failure);
@@ -343,16 +354,16 @@ TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
   for (const auto& c : kCases) {
     const std::string name = shown(c.name);
     EXPECT_EQ(codeOf(c.failure), codeOf(files.openItemFile(c.name, 1))) << name;
-    EXPECT_EQ(codeOf(c.failure), codeOf(files.openByteFile(c.name, 1, false))) << name;
+    EXPECT_EQ(codeOf(c.failure), codeOf(files.openByteFile(c.name, 1, kMustExist))) << name;
     EXPECT_FALSE(files.identityOf(1).has_value()) << name;
   }
   // Creating cannot help a missing directory, nor a directory.
-  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("no-dir/new"), 1, true));
-  EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(dir.file("sub"), 1, true));
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("no-dir/new"), 1, kCreatesMissing));
+  EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(dir.file("sub"), 1, kCreatesMissing));
   // Nor a link to a file in a missing directory: a missing file is no answer when creating,
   // and 53 would make the trap say that the level file does not exist.
   std::filesystem::create_symlink(dir.path() / "no-dir" / "target", dir.path() / "link");
-  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("link"), 1, true));
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("link"), 1, kCreatesMissing));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-dir"));
 }
 
@@ -380,7 +391,7 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
         FileChannels files;
         std::string found;
         found += mismatch("open read-only", Failure::none,
-                          files.openByteFile(dir.file("read-only.nes"), 1, false));
+                          files.openByteFile(dir.file("read-only.nes"), 1, kMustExist));
         const Outcome<Text> readOnly = files.readBytesAt(1, 1, 3);
         found += mismatch("read read-only", Failure::none, readOnly.failure);
         if (readOnly.value != std::string("RO\0", 3)) {
@@ -393,15 +404,15 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
         }
         // A file that could only be written can be neither shown nor checked: not used.
         found += mismatch("open write-only", Failure::pathFileAccessError,
-                          files.openByteFile(dir.file("write-only.nes"), 2, false));
+                          files.openByteFile(dir.file("write-only.nes"), 2, kMustExist));
         found += mismatch("read write-only", Failure::badFileNameOrNumber,
                           files.readBytesAt(2, 1, 1).failure);
         found += mismatch("open unreadable items", Failure::pathFileAccessError,
                           files.openItemFile(dir.file("hidden.dat"), 3));
         found += mismatch("open unreadable bytes", Failure::pathFileAccessError,
-                          files.openByteFile(dir.file("hidden.dat"), 3, false));
+                          files.openByteFile(dir.file("hidden.dat"), 3, kMustExist));
         found += mismatch("create in a closed directory", Failure::pathFileAccessError,
-                          files.openByteFile(dir.file("closed/new.ono"), 3, true));
+                          files.openByteFile(dir.file("closed/new.ono"), 3, kCreatesMissing));
         return found;
       },
       kAsNobody);
@@ -443,7 +454,7 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
   const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
   FileChannels files;
   if (access(running.c_str(), W_OK) == 0) {
-    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, kMustExist));
   }
   // A lease makes an open wait for the holder to give the file up; it is refused at once.
   TempDir dir;
@@ -457,7 +468,7 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
         }
         FileChannels channels;
         return mismatch("open under a lease", Failure::permissionDenied,
-                        channels.openByteFile(dir.file("leased.nes"), 1, false));
+                        channels.openByteFile(dir.file("leased.nes"), 1, kMustExist));
       },
       kAsCaller);
   ASSERT_TRUE(problems.has_value());
@@ -476,7 +487,7 @@ TEST(FileChanges, ASignalDuringAChangeActsAfterItsLastByte) {
   const pid_t child = fork();
   if (child == 0) {
     FileChannels files;
-    if (files.openByteFile(dir.file("rom.nes"), 1, false) != Failure::none ||
+    if (files.openByteFile(dir.file("rom.nes"), 1, kMustExist) != Failure::none ||
         files.beginChange(1) != Failure::none) {
       _exit(1);
     }
@@ -501,7 +512,7 @@ TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
   const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(0, flock(other, LOCK_EX));
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
   EXPECT_EQ(Failure::permissionDenied, files.beginChange(1));
   files.endChange(1);
   flock(other, LOCK_UN);
@@ -520,8 +531,8 @@ TEST(FileChanges, AWriteToAFileNoLongerUnderItsNameFailsWith75) {
   dir.write("copy.nes", "ABCD");
   dir.write("gone.nes", "ABCD");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("gone.nes"), 2, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("gone.nes"), 2, kMustExist));
   // Another tool puts a copy in the file's place, or removes it.
   std::filesystem::rename(dir.path() / "copy.nes", dir.path() / "rom.nes");
   std::filesystem::remove(dir.path() / "gone.nes");
@@ -531,21 +542,19 @@ TEST(FileChanges, AWriteToAFileNoLongerUnderItsNameFailsWith75) {
   EXPECT_EQ("ABCD", dir.read("rom.nes"));
 }
 
-int failWithEio(int) { return EIO; }
-int failWithEnospc(int) { return ENOSPC; }
-
 TEST(FileChanges, AFlushThatFailsIsReportedAsAWriteWould) {
   const struct {
-    DiskFlush flush;
+    int error;
     Failure failure;
-  } kCases[] = {{failWithEio, Failure::pathFileAccessError}, {failWithEnospc, Failure::diskFull}};
+  } kCases[] = {{EIO, Failure::pathFileAccessError}, {ENOSPC, Failure::diskFull}};
   for (const auto& c : kCases) {
     TempDir dir;
     dir.write("rom.nes", "ABCD");
     dir.write("castle5.ono", "old dump");
     const auto before = test::snapshotOf(dir.path());
-    FileChannels files(c.flush);
-    ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+    auto failingDisk = FaultyFileSystem::failingEvery(platform::FileCall::flushFile, c.error);
+    FileChannels files(failingDisk);
+    ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
     EXPECT_EQ(c.failure, files.flushChanges(1));
     // A new dump that cannot be put on the disk never takes the name.
     ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 2));
@@ -565,9 +574,10 @@ TEST(FileChanges, AFileThatMayOnlyBeReadHasNothingToFlush) {
   chmod(dir.file("rom.nes").c_str(), 0444);
   const std::optional<std::string> problems = inChildProcess(
       [&dir] {
-        FileChannels files(failWithEio);
+        auto failingDisk = FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
+        FileChannels files(failingDisk);
         std::string found =
-            mismatch("open", Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+            mismatch("open", Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
         found += mismatch("change", Failure::none, files.beginChange(1));
         found += mismatch("flush", Failure::none, files.flushChanges(1));
         files.endChange(1);
@@ -603,7 +613,7 @@ TEST(Replacements, TakeTheNameOnlyWhenPutInPlace) {
   files.closeAllFiles();
   EXPECT_EQ(before, test::snapshotOf(dir.path()));
   // Only a replacement is put in place.
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("castle5.ono"), 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("castle5.ono"), 1, kMustExist));
   EXPECT_EQ(Failure::badFileMode, files.putInPlace(1));
   EXPECT_EQ(Failure::badFileNameOrNumber, files.putInPlace(2));
 }

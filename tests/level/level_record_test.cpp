@@ -30,7 +30,7 @@ Reads readRecord(float recordBase, const std::string& image, ReadOne readOne) {
   level.writeLevel(image);
   level.state.recordBase = recordBase;
   EXPECT_TRUE(
-      level.trap(level.files.openByteFile(level.state.levelFileName, kLevelChannel, false)));
+      level.trap(level.files.openByteFile(level.state.levelFileName, kLevelChannel, kMustExist)));
   Reads reads;
   Text buffer(1, ' ');
   level.run([&](RunContext& run) { readOne(run, buffer, reads); });

@@ -8,6 +8,7 @@
 
 #include "level/level_fixture.h"
 #include "level/level_record.h"
+#include "support/faulty_file_system.h"
 
 namespace qv {
 namespace {
@@ -129,8 +130,9 @@ TEST(ValueEditors, HeaderByte) {
   }
 }
 
-// Only a negative level index entry gives positions below 1. Nothing can be written or read
-// back there, so nothing may be reported as a success.
+// Only a negative level index entry gives positions below 1. Nothing can be read, written or
+// read back there, so nothing may be reported as a success: the change stops at the read of
+// the bytes it would put back, then each read-back is reported.
 TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   const std::string report63 = "UNEXPECTED ERROR\nERROR CODE 63 \n";
   LevelRun level({"300", "7"});
@@ -139,7 +141,7 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   level.openLevel();
   level.run(editTimeLimit);
   level.run([](RunContext& run) { editHeaderByte(run, "new x start", kStartX); });
-  EXPECT_EQ("time? 300\n" + report63 + report63 + report63 + report63 +
+  EXPECT_EQ("time? 300\n" + report63 + report63 + report63 +
                 "failed - inserted 300 \n\n"
                 "new x start? 7\n" +
                 report63 + report63 + "failed - inserted 7 \n\n",
@@ -147,14 +149,14 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   EXPECT_EQ(imageWithRecord(kRecord), level.levelBytes());
 }
 
-int failingDisk(int) { return EIO; }
-
-// The bytes are written and read back from the system's cache, but the disk does not take
-// them: what the file will hold is unknown, so it is no success.
+// The bytes are written, but the disk does not take them: what the file will hold is unknown,
+// so it is no success. The old bytes are put back, and as that flush fails too it is reported;
+// the read-back shows what the system's cache then holds.
 TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   test::TempDir dir;
   dir.write("level.nes", imageWithRecord(kRecord));
   FakeConsole console({"600", "9"});
+  auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
   FileChannels files(failingDisk);
   RunState state;
   state.tablesLoaded = true;
@@ -162,12 +164,12 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   state.recordBase = kRecordBase;
   ErrorTrap trap{console, state};
   RunContext run{console, files, trap, state};
-  ASSERT_EQ(Failure::none, files.openByteFile(state.levelFileName, kLevelChannel, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(state.levelFileName, kLevelChannel, kMustExist));
   editTimeLimit(run);
   editHeaderByte(run, "new x start", kStartX);
   const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
-  EXPECT_EQ("time? 600\n" + report75 + "failed - inserted 600 \n\nnew x start? 9\n" + report75 +
-                "failed - inserted 9 \n\n",
+  EXPECT_EQ("time? 600\n" + report75 + report75 + "failed - inserted 8721 \n\nnew x start? 9\n" +
+                report75 + report75 + "failed - inserted 68 \n\n",
             console.transcript());
 }
 
