@@ -12,10 +12,6 @@ namespace {
 constexpr int kRomChannel = 1;
 constexpr int kDumpChannel = 2;
 constexpr int kOpenedDumpChannel = 1;
-// Record offsets a dump receives: the header bytes, then the map and the byte behind it.
-constexpr int kLastHeaderOffset = 4;
-constexpr int kFirstMapOffset = 16;
-constexpr int kLastCopiedOffset = 346;
 
 // Ends the run when a step did not complete: for the steps after which the export has
 // nothing sound left to do, once the trap has reported why.
@@ -40,15 +36,6 @@ Failure refuseOneFileForBoth(const FileChannels& files) {
   return rom && dump && *rom == *dump ? Failure::pathFileAccessError : Failure::none;
 }
 
-// One read or write of the copy. A failure is reported and ends the run: a dump with a stale
-// or a missing byte must not be announced as a success.
-void readRomByte(RunContext& run, Text& buffer, double position) {
-  endRunUnless(run.trap.assign(buffer, run.files.readBytesAt(kRomChannel, position, 1)));
-}
-void writeDumpBytes(RunContext& run, double position, const Text& bytes) {
-  endRunUnless(run.trap(run.files.writeBytesAt(kDumpChannel, position, bytes)));
-}
-
 // Opens the named file for the signature check when it exists. A name that does not exist
 // is no dump either: nothing is created and nothing reported. Returns whether it is open.
 bool openIfExisting(RunContext& run, const Text& name) {
@@ -64,36 +51,25 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   const Real levelNumber = askLocatedLevel(run, levels);
   const Text dumpFileName = dumpFileNameOf(levelName, levelNumber);
   run.trap.assign(run.state.recordBase, recordBaseOf(levels, levelNumber));
-  const double targetPosition = kDumpRecordBase;
   // The ROM image is opened before the dump is touched, so that a ROM image that is missing
   // (the trap ends the run) or cannot be opened leaves no dump behind. The dump is written
   // into a new file beside its name, which takes the name only once every byte is in it: a
-  // failed export leaves the directory as it was.
+  // failed export leaves the directory as it was. Every failure is reported and ends the run:
+  // a dump with a stale or a missing byte must not be announced as a success.
   endRunUnless(run.trap(run.files.openByteFile(run.state.levelFileName, kRomChannel, kMustExist)));
   endRunUnless(run.trap(run.files.openReplacement(dumpFileName, kDumpChannel)));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files)));
-  const double recordBase = run.state.recordBase;
-  Text buffer = " ";
-  readRomByte(run, buffer, recordBase);
-  writeDumpBytes(run, targetPosition, buffer);
-  readRomByte(run, buffer, recordBase + 1);
-  writeDumpBytes(run, targetPosition + 1, buffer);
-  readRomByte(run, buffer, recordBase + 2);
-  writeDumpBytes(run, targetPosition + 2, buffer);
-  readRomByte(run, buffer, recordBase + 3);
-  writeDumpBytes(run, targetPosition + 3, buffer);
-  readRomByte(run, buffer, recordBase + kLastHeaderOffset);
-  writeDumpBytes(run, targetPosition + kLastHeaderOffset, buffer);
-  // Each position is the record base plus a whole offset, so the copy makes exactly its 331
-  // bytes however large the record base: cursors kept as reals would stop advancing.
-  for (int offset = kFirstMapOffset; offset <= kLastCopiedOffset; ++offset) {
-    buffer.assign(1, ' ');
-    readRomByte(run, buffer, recordBase + offset);
-    writeDumpBytes(run, targetPosition + offset, buffer);
-  }
-  // The signature goes in last: a new dump whose copy failed part-way is then no dump, and
-  // can never be opened as a level made partly of zeros.
-  writeDumpBytes(run, 1, Text(kDumpSignature));
+  // The whole record with one read, under the shared lock that an edit of another run waits
+  // for: the copy holds the record as it was before that edit or after it, never between two
+  // of its bytes. Bytes behind the end of the ROM image read as zeros.
+  endRunUnless(run.trap(run.files.lockForReading(kRomChannel)));
+  Text record;
+  endRunUnless(run.trap.assign(
+      record, run.files.readBytesAt(kRomChannel, run.state.recordBase, kRecordLength)));
+  run.files.endChange(kRomChannel);
+  // The dump is the signature and the record, written with one write.
+  run.console.writeOut();
+  endRunUnless(run.trap(run.files.writeBytesAt(kDumpChannel, 1, Text(kDumpSignature) + record)));
   endRunUnless(run.trap(run.files.putInPlace(kDumpChannel)));
   run.files.closeAllFiles();
   run.console.printText("success!", kEndsLine);

@@ -131,10 +131,11 @@ TEST(Readme, TheRomHackersCommandsWorkOnTheDemo) {
   }
 
   // The change, then cmp -l: the time limit's two bytes (record offsets 0 and 1, now 999:
-  // octal 347 and 3) differ, as do the offsets an export leaves zero.
+  // octal 347 and 3) differ, and nothing else, as the dump is the whole record.
   EXPECT_NE(std::string::npos, out.find("success!\n")) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("\n *1 +[0-7]+ +347\n *2 +[0-7]+ +3\n"))) << out;
-  EXPECT_NE(std::string::npos, out.find("cmp: status 1\n")) << out;
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("success!\n *1 +[0-7]+ +347\n *2 +[0-7]+ +3\ncmp: status 1\n")))
+      << out;
   // Put back from the dump, the image is the backup again, as the script's last cmp says.
   EXPECT_EQ(2, [&] {
     int found = 0;

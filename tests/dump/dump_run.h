@@ -62,14 +62,11 @@ inline char byteAt(const std::string& content, std::size_t offset) {
   return offset < content.size() ? content[offset] : '\0';
 }
 
-// The dump an export of the record at the 0-based ROM offset makes in a new file.
+// The dump an export of the record at the 0-based ROM offset makes: the signature, then the
+// record's 347 bytes.
 inline std::string newDumpOf(const std::string& rom, std::size_t recordOffset) {
   std::string dump(kDumpSignature);
-  for (std::size_t k = 0; k <= 4; ++k) {
-    dump += byteAt(rom, recordOffset + k);
-  }
-  dump += std::string(11, '\0');
-  for (std::size_t k = 16; k <= 346; ++k) {
+  for (std::size_t k = 0; k < 347; ++k) {
     dump += byteAt(rom, recordOffset + k);
   }
   return dump;
