@@ -173,6 +173,59 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
             console.transcript());
 }
 
+// A change of the time limit that fails part-way, whichever way: the bytes that went in are
+// put back, so the file holds the old value, the failure is reported once and the value shown
+// is what the file holds. Only a failed undo, a second failure, leaves a mix, and says so.
+TEST(ValueEditors, ATimeLimitThatFailsPartWayIsPutBack) {
+  using platform::FileCall;
+  using Fault = test::FaultyFileSystem::Fault;
+  using test::FaultyFileSystem;
+  const std::string report61 = "UNEXPECTED ERROR\nERROR CODE 61 \n";
+  const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
+  const struct {
+    const char* what;
+    std::vector<Fault> faults;
+    std::string stored;  // the time limit's bytes afterwards
+    std::string after;   // what the editor prints after the answer's line
+  } kCases[] = {
+      {"no fault", {}, "\x58\x02", "success!\n"},
+      {"the write fails",
+       {FaultyFileSystem::failure(FileCall::write, 1, EIO)},
+       "\x11\x22",
+       report75 + "failed - inserted 8721 \n"},
+      {"the disk takes one byte",
+       {FaultyFileSystem::shortened(FileCall::write, 1, 1, 0)},
+       "\x11\x22",
+       report61 + "failed - inserted 8721 \n"},
+      {"the size limit lies behind one byte",
+       {FaultyFileSystem::shortened(FileCall::write, 1, 1, EFBIG)},
+       "\x11\x22",
+       report61 + "failed - inserted 8721 \n"},
+      {"the flush fails",
+       {FaultyFileSystem::failure(FileCall::flushFile, 1, EIO)},
+       "\x11\x22",
+       report75 + "failed - inserted 8721 \n"},
+      {"one byte goes in and its undo fails",
+       {FaultyFileSystem::shortened(FileCall::write, 1, 1, ENOSPC),
+        FaultyFileSystem::failure(FileCall::write, 2, EIO)},
+       "\x58\x22",
+       report61 + report75 + "failed - inserted 8792 \n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FaultyFileSystem faulty(c.faults);
+    LevelRun level({"600"}, faulty);
+    level.writeLevel(imageWithRecord(kRecord));
+    level.openLevel();
+    EXPECT_EQ(std::nullopt, level.run(editTimeLimit));
+    EXPECT_EQ("time? 600\n" + c.after + "\n", level.console.transcript());
+    std::string expected = imageWithRecord(kRecord);
+    expected.replace(kRecordBase - 1, 2, c.stored);
+    EXPECT_EQ(expected, level.levelBytes());
+    EXPECT_EQ(c.faults.empty(), !faulty.struck());
+  }
+}
+
 TEST(HeaderQuestions, OnlyAnExactLowerCaseYRunsTheEditor) {
   LevelRun level({"Y", "yes", "n", ""});
   level.writeLevel(imageWithRecord(kRecord));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -23,15 +24,24 @@ class FaultyFileSystem : public platform::FileSystem {
     int error = 0;  // the error number to fail with; 0 with shortCount for a short transfer
     // A read or write that moves only this many bytes (and then the error, if any).
     std::optional<std::size_t> shortCount;
+    // Whether every call from the Nth on fails, not the Nth alone.
+    bool fromNthOn = false;
   };
 
+  // The Nth call of the kind fails with the error.
+  static Fault failure(platform::FileCall call, int nth, int error) {
+    return {call, nth, error, std::nullopt, false};
+  }
+  // The Nth read or write moves count bytes, then fails with the error (0: stops there).
+  static Fault shortened(platform::FileCall call, int nth, std::size_t count, int error) {
+    return {call, nth, error, count, false};
+  }
+
   FaultyFileSystem() = default;
-  explicit FaultyFileSystem(Fault fault) : fault_(fault) {}
+  explicit FaultyFileSystem(std::vector<Fault> faults) : faults_(std::move(faults)) {}
   // Every call of the kind fails with the error.
   static FaultyFileSystem failingEvery(platform::FileCall call, int error) {
-    FaultyFileSystem always(Fault{call, 1, error, std::nullopt});
-    always.every_ = true;
-    return always;
+    return FaultyFileSystem({Fault{call, 1, error, std::nullopt, true}});
   }
 
   int callsOf(platform::FileCall call) const { return counts_[index(call)]; }
@@ -117,38 +127,41 @@ class FaultyFileSystem : public platform::FileSystem {
   static constexpr std::size_t kCalls = 8;
   static std::size_t index(platform::FileCall call) { return static_cast<std::size_t>(call); }
 
-  // Counts the call; whether it is the one to strike.
-  bool strikes(platform::FileCall call) {
+  // Counts the call; the fault that strikes it, if any.
+  const Fault* strikes(platform::FileCall call) {
     const int nth = ++counts_[index(call)];
-    if (!fault_ || fault_->call != call || (every_ ? nth < fault_->nth : nth != fault_->nth)) {
-      return false;
+    for (const Fault& fault : faults_) {
+      if (fault.call == call && (fault.fromNthOn ? nth >= fault.nth : nth == fault.nth)) {
+        struck_ = true;
+        return &fault;
+      }
     }
-    struck_ = true;
-    return true;
+    return nullptr;
   }
   std::optional<int> failing(platform::FileCall call) {
-    if (!strikes(call)) {
+    const Fault* fault = strikes(call);
+    if (fault == nullptr) {
       return std::nullopt;
     }
-    return fault_->error;
+    return fault->error;
   }
   template <class Move>
   platform::Transfer transfer(platform::FileCall call, std::size_t count, Move move) {
-    if (!strikes(call)) {
+    const Fault* fault = strikes(call);
+    if (fault == nullptr) {
       return move(count);
     }
-    if (!fault_->shortCount) {
-      return {0, fault_->error};
+    if (!fault->shortCount) {
+      return {0, fault->error};
     }
-    platform::Transfer moved = move(std::min(count, *fault_->shortCount));
+    platform::Transfer moved = move(std::min(count, *fault->shortCount));
     if (moved.error == 0) {
-      moved.error = fault_->error;
+      moved.error = fault->error;
     }
     return moved;
   }
 
-  std::optional<Fault> fault_;
-  bool every_ = false;
+  std::vector<Fault> faults_;
   bool struck_ = false;
   std::array<int, kCalls> counts_{};
   std::vector<int> lockWaits_;
