@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/number_syntax.h"
@@ -30,6 +33,7 @@ using test::inChildProcess;
 using test::kAsCaller;
 using test::kAsNobody;
 using test::TempDir;
+namespace fs = std::filesystem;
 
 // The number items below that lean on blanks inside a number, or on the overflow check, need
 // the full number syntax behind textToNumber.
@@ -523,6 +527,113 @@ TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
   EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
   close(other);
   EXPECT_EQ(Failure::badFileNameOrNumber, files.beginChange(2));
+}
+
+// The system's file system, but the first lock call lets a lock of another open file go a
+// moment after the wait for it began.
+class LockGivenUpMeanwhile : public platform::FileSystem {
+ public:
+  explicit LockGivenUpMeanwhile(int other) : other_(other) {}
+  ~LockGivenUpMeanwhile() override {
+    if (release_.joinable()) {
+      release_.join();
+    }
+  }
+  int lock(int descriptor, platform::LockKind kind, int waitMs) override {
+    if (!release_.joinable()) {
+      release_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{100});
+        flock(other_, LOCK_UN);
+      });
+    }
+    return platform::FileSystem::lock(descriptor, kind, waitMs);
+  }
+
+ private:
+  int other_;
+  std::thread release_;
+};
+
+// Another run's change is waited for, so a change that ends within the wait is no refusal.
+TEST(FileChanges, ALockGivenUpWithinTheWaitIsTaken) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  LockGivenUpMeanwhile fileSystem(other);
+  FileChannels files(fileSystem);
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  EXPECT_EQ(Failure::none, files.beginChange(1));
+  files.endChange(1);
+  close(other);
+}
+
+// A read under the shared lock goes on beside other readers, waits for a writer (then 70),
+// and keeps writers out until it is given up.
+TEST(FileChanges, AReadingLockSharesWithReadersOnly) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  ASSERT_EQ(0, flock(other, LOCK_SH));
+  EXPECT_EQ(Failure::none, files.lockForReading(1));
+  EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
+  files.endChange(1);
+  EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
+  EXPECT_EQ(Failure::permissionDenied, files.lockForReading(1));
+  close(other);
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.lockForReading(2));
+}
+
+// A write the file takes only in part, without an error, is a full disk; the count says how
+// far it went.
+TEST(FileChanges, AShortWriteIsAFullDisk) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  FaultyFileSystem faulty({FaultyFileSystem::shortened(platform::FileCall::write, 1, 1, 0)});
+  FileChannels files(faulty);
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  const Written written = files.writeCountedAt(1, 2, "xy");
+  EXPECT_EQ(Failure::diskFull, written.failure);
+  EXPECT_EQ(1u, written.count);
+  EXPECT_EQ("AxCD", dir.read("rom.nes"));
+}
+
+// Everything that can fail comes before the rename, so the old file keeps its name; only the
+// directory's flush comes after it: reported, with the new file in place.
+TEST(Replacements, FailBeforeTheRenameOrSayThatTheNewFileIsInPlace) {
+  using platform::FileCall;
+  const struct {
+    const char* what;
+    FileCall call;
+    int error;
+    Failure failure;
+    const char* content;
+  } kCases[] = {
+      {"the file's flush", FileCall::flushFile, EIO, Failure::pathFileAccessError, "old dump"},
+      {"a directory that cannot be read", FileCall::open, EACCES, Failure::pathFileAccessError,
+       "old dump"},
+      {"no descriptor left", FileCall::open, EMFILE, Failure::tooManyFiles, "old dump"},
+      {"the rename", FileCall::rename, EXDEV, Failure::pathFileAccessError, "old dump"},
+      {"the directory's flush", FileCall::flushDirectory, EIO, Failure::pathFileAccessError,
+       "new dump"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("castle5.ono", "old dump");
+    FaultyFileSystem faulty;
+    FileChannels files(faulty);
+    ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 1));
+    ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "new dump"));
+    faulty.add(FaultyFileSystem::failure(c.call, faulty.callsOf(c.call) + 1, c.error));
+    EXPECT_EQ(c.failure, files.putInPlace(1));
+    EXPECT_TRUE(faulty.struck());
+    files.closeAllFiles();
+    EXPECT_EQ(c.content, dir.read("castle5.ono"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}));
+  }
 }
 
 TEST(FileChanges, AWriteToAFileNoLongerUnderItsNameFailsWith75) {

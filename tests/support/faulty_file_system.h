@@ -44,6 +44,9 @@ class FaultyFileSystem : public platform::FileSystem {
     return FaultyFileSystem({Fault{call, 1, error, std::nullopt, true}});
   }
 
+  // One more fault, counted from the first call as the others; callsOf tells the next call's
+  // number.
+  void add(Fault fault) { faults_.push_back(fault); }
   int callsOf(platform::FileCall call) const { return counts_[index(call)]; }
   // The wait each lock call was given, in milliseconds.
   const std::vector<int>& lockWaits() const { return lockWaits_; }
