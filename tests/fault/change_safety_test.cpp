@@ -105,8 +105,12 @@ TEST(WriteOnlyDirectory, AnExportIntoItIsRefusedBeforeTheOldDumpIsReplaced) {
   ws.writeFiles();
   ws.dir.write("castle5.ono", kOldDump);
   fs::copy_file(QVEDIT_BINARY, ws.dir.path() / "qvedit");
+  // The files may be read and written by the user the program runs as: only the directory
+  // refuses something.
   for (const fs::directory_entry& entry : fs::directory_iterator(ws.dir.path())) {
-    fs::permissions(entry.path(), fs::perms::others_read | fs::perms::group_read,
+    fs::permissions(entry.path(),
+                    fs::perms::others_read | fs::perms::group_read | fs::perms::others_write |
+                        fs::perms::group_write,
                     fs::perm_options::add);
   }
   fs::permissions(ws.dir.path() / "qvedit", fs::perms::others_exec | fs::perms::group_exec,
