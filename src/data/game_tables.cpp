@@ -6,13 +6,11 @@
 #include "base/number_format.h"
 #include "base/number_syntax.h"
 #include "data/record_layout.h"
+#include "files/held_file.h"
 
 namespace qv {
 namespace {
 
-// Both files are read on channel 1, one after the other.
-constexpr int kObjectChannel = 1;
-constexpr int kLevelIndexChannel = 1;
 constexpr int kFirstUnreadSlot = 62;
 constexpr int kFirstUnreadLevel = 99;
 // Single-precision reals hold every whole number up to 2^24 exactly.
@@ -20,23 +18,23 @@ constexpr double kExactWholeLimit = 16777216;
 
 // Reads the four items of one object record, each stored as soon as it is read, and stops at
 // the first item that fails: the items after it are left in the file for the next read.
-Failure readObjectRecord(FileChannels& files, ObjectEntry& record) {
-  Outcome<Text> name = files.readTextItem(kObjectChannel);
+Failure readObjectRecord(FileChannels& files, int channel, ObjectEntry& record) {
+  Outcome<Text> name = files.readTextItem(channel);
   if (!name.ok()) {
     return name.failure;
   }
   record.name = std::move(name.value);
-  const Outcome<Real> foreground = files.readNumberItem(kObjectChannel);
+  const Outcome<Real> foreground = files.readNumberItem(channel);
   if (!foreground.ok()) {
     return foreground.failure;
   }
   record.foreground = foreground.value;
-  const Outcome<Real> background = files.readNumberItem(kObjectChannel);
+  const Outcome<Real> background = files.readNumberItem(channel);
   if (!background.ok()) {
     return background.failure;
   }
   record.background = background.value;
-  Outcome<Text> glyph = files.readTextItem(kObjectChannel);
+  Outcome<Text> glyph = files.readTextItem(channel);
   if (!glyph.ok()) {
     return glyph.failure;
   }
@@ -65,38 +63,42 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   ErrorTrap& trap = run.trap;
 
   int recordCounter = 1;
-  // A file that cannot be opened leaves its table empty: reading on a channel that is not
-  // open would only repeat one report per record.
-  bool objectsReadable = trap(files.openItemFile("qvobj2.dat", kObjectChannel));
-  while (objectsReadable && recordCounter < kFirstUnreadSlot) {
-    // Each record starts afresh, so a read that fails never carries one object's values
-    // into the slots after it.
-    ObjectEntry record;
-    const Failure readFailure = readObjectRecord(files, record);
-    trap(readFailure);
-    objectsReadable = !stopsTheFile(readFailure);
-    ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
-    slot.name = std::move(record.name);
-    trap.assign(slot.foreground, atPrintedPrecision(record.foreground));
-    trap.assign(slot.background, atPrintedPrecision(record.background));
-    slot.glyph = std::move(record.glyph);
-    recordCounter += 1;
-  }
-  files.closeAllFiles();
+  {
+    // A file that cannot be opened leaves its table empty: reading on a channel that is not
+    // open would only repeat one report per record.
+    const HeldFile objectFile(files);
+    bool objectsReadable = trap(files.openItemFile("qvobj2.dat", objectFile.channel()));
+    while (objectsReadable && recordCounter < kFirstUnreadSlot) {
+      // Each record starts afresh, so a read that fails never carries one object's values
+      // into the slots after it.
+      ObjectEntry record;
+      const Failure readFailure = readObjectRecord(files, objectFile.channel(), record);
+      trap(readFailure);
+      objectsReadable = !stopsTheFile(readFailure);
+      ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
+      slot.name = std::move(record.name);
+      trap.assign(slot.foreground, atPrintedPrecision(record.foreground));
+      trap.assign(slot.background, atPrintedPrecision(record.background));
+      slot.glyph = std::move(record.glyph);
+      recordCounter += 1;
+    }
+  }  // The object table is closed here.
 
   int levelCounter = 1;
-  bool levelsReadable = trap(files.openItemFile("levels.dat", kLevelIndexChannel));
-  while (levelsReadable && levelCounter < kFirstUnreadLevel) {
-    // A level whose offset could not be read stays not located rather than taking the
-    // previous level's offset, where an edit would change the wrong level.
-    Real offset = 0;
-    const Outcome<Real> read = files.readNumberItem(kLevelIndexChannel);
-    trap.assign(offset, read);
-    levelsReadable = !stopsTheFile(read.failure);
-    tables.levels[slotOf(levelCounter)] = offset;
-    levelCounter += 1;
-  }
-  files.closeAllFiles();
+  {
+    const HeldFile levelFile(files);
+    bool levelsReadable = trap(files.openItemFile("levels.dat", levelFile.channel()));
+    while (levelsReadable && levelCounter < kFirstUnreadLevel) {
+      // A level whose offset could not be read stays not located rather than taking the
+      // previous level's offset, where an edit would change the wrong level.
+      Real offset = 0;
+      const Outcome<Real> read = files.readNumberItem(levelFile.channel());
+      trap.assign(offset, read);
+      levelsReadable = !stopsTheFile(read.failure);
+      tables.levels[slotOf(levelCounter)] = offset;
+      levelCounter += 1;
+    }
+  }  // The level index is closed here.
 }
 
 Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {

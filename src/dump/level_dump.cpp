@@ -5,13 +5,10 @@
 #include "base/number_format.h"
 #include "base/run_end.h"
 #include "data/located_level.h"
+#include "files/held_file.h"
 
 namespace qv {
 namespace {
-
-constexpr int kRomChannel = 1;
-constexpr int kDumpChannel = 2;
-constexpr int kOpenedDumpChannel = 1;
 
 // Ends the run when a step did not complete: for the steps after which the export has
 // nothing sound left to do, once the trap has reported why.
@@ -30,16 +27,17 @@ Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
 // Copying a file onto itself would overwrite the record while it is being read:
 // pathFileAccessError when the ROM image and the dump are one file, whatever names they were
 // opened by.
-Failure refuseOneFileForBoth(const FileChannels& files) {
-  const std::optional<FileIdentity> rom = files.identityOf(kRomChannel);
-  const std::optional<FileIdentity> dump = files.identityOf(kDumpChannel);
+Failure refuseOneFileForBoth(const FileChannels& files, const HeldFile& romFile,
+                             const HeldFile& dumpFile) {
+  const std::optional<FileIdentity> rom = files.identityOf(romFile.channel());
+  const std::optional<FileIdentity> dump = files.identityOf(dumpFile.channel());
   return rom && dump && *rom == *dump ? Failure::pathFileAccessError : Failure::none;
 }
 
 // Opens the named file for the signature check when it exists. A name that does not exist
 // is no dump either: nothing is created and nothing reported. Returns whether it is open.
-bool openIfExisting(RunContext& run, const Text& name) {
-  const Failure opening = run.files.openByteFile(name, kOpenedDumpChannel, kMustExist);
+bool openIfExisting(RunContext& run, const Text& name, const HeldFile& file) {
+  const Failure opening = run.files.openByteFile(name, file.channel(), kMustExist);
   return opening != Failure::fileNotFound && run.trap(opening);
 }
 
@@ -56,22 +54,27 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // into a new file beside its name, which takes the name only once every byte is in it: a
   // failed export leaves the directory as it was. Every failure is reported and ends the run:
   // a dump with a stale or a missing byte must not be announced as a success.
-  endRunUnless(run.trap(run.files.openByteFile(run.state.levelFileName, kRomChannel, kMustExist)));
-  endRunUnless(run.trap(run.files.openReplacement(dumpFileName, kDumpChannel)));
-  endRunUnless(run.trap(refuseOneFileForBoth(run.files)));
+  HeldFile romFile(run.files);
+  HeldFile dumpFile(run.files);
+  endRunUnless(
+      run.trap(run.files.openByteFile(run.state.levelFileName, romFile.channel(), kMustExist)));
+  endRunUnless(run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
+  endRunUnless(run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.
-  endRunUnless(run.trap(run.files.lockForReading(kRomChannel)));
+  endRunUnless(run.trap(run.files.lockForReading(romFile.channel())));
   Text record;
   endRunUnless(run.trap.assign(
-      record, run.files.readBytesAt(kRomChannel, run.state.recordBase, kRecordLength)));
-  run.files.endChange(kRomChannel);
+      record, run.files.readBytesAt(romFile.channel(), run.state.recordBase, kRecordLength)));
+  run.files.endChange(romFile.channel());
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
-  endRunUnless(run.trap(run.files.writeBytesAt(kDumpChannel, 1, Text(kDumpSignature) + record)));
-  endRunUnless(run.trap(run.files.putInPlace(kDumpChannel)));
-  run.files.closeAllFiles();
+  endRunUnless(
+      run.trap(run.files.writeBytesAt(dumpFile.channel(), 1, Text(kDumpSignature) + record)));
+  endRunUnless(run.trap(run.files.putInPlace(dumpFile.channel())));
+  romFile.close();
+  dumpFile.close();
   run.console.printText("success!", kEndsLine);
   endRun();
 }
@@ -79,16 +82,17 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
 void openLevelDump(RunContext& run) {
   run.console.printText("", kEndsLine);
   const Text dumpFileName = run.console.askText("indivdual level name");
-  const bool isOpen = openIfExisting(run, dumpFileName);
+  HeldFile dumpFile(run.files);
+  const bool isOpen = openIfExisting(run, dumpFileName, dumpFile);
   Text header(kDumpSignature.size(), ' ');
   // A file that could not be opened has been reported once; its read would only say so again.
   if (isOpen) {
-    run.trap.assign(header, run.files.readBytesAt(kOpenedDumpChannel, 1, header.size()));
+    run.trap.assign(header, run.files.readBytesAt(dumpFile.channel(), 1, header.size()));
   }
   if (sameText(header, Text(kDumpSignature))) {
     run.console.printText("sucess", kEndsLine);
     run.state.recordBase = static_cast<Real>(kDumpRecordBase);
-    run.files.closeAllFiles();
+    dumpFile.close();
     run.state.levelFileName = dumpFileName;
     return;
   }

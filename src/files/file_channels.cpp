@@ -437,6 +437,26 @@ std::optional<FileIdentity> FileChannels::identityOf(int channel) const {
   return open->identity;
 }
 
+int FileChannels::reserveChannel() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    const auto slot = static_cast<std::size_t>(channel);
+    if (!reserved_[slot] && channels_[slot] == nullptr) {
+      reserved_[slot] = true;
+      return channel;
+    }
+  }
+  return 0;
+}
+
+void FileChannels::releaseChannel(int channel) {
+  if (!isChannelNumber(channel)) {
+    return;
+  }
+  const auto slot = static_cast<std::size_t>(channel);
+  channels_[slot].reset();
+  reserved_[slot] = false;
+}
+
 void FileChannels::closeAllFiles() {
   for (auto& channel : channels_) {
     channel.reset();

@@ -104,8 +104,13 @@ class FileChannels {
   [[nodiscard]] Failure lockForReading(int channel);
   // The identity of the file open on a channel, if any.
   std::optional<FileIdentity> identityOf(int channel) const;
-  // Closes every open channel; with none open it does nothing.
+  // Closes every open channel; with none open it does nothing. Reserved numbers stay reserved.
   void closeAllFiles();
+  // A channel number that no file holds and nobody has reserved, now reserved for its caller;
+  // 0 (no channel) when all are taken. releaseChannel closes the file on it, if any, and gives
+  // the number back. HeldFile (held_file.h) pairs them.
+  int reserveChannel();
+  void releaseChannel(int channel);
 
  private:
   struct Channel;
@@ -124,6 +129,7 @@ class FileChannels {
 
   platform::FileSystem& fileSystem_;
   std::array<std::unique_ptr<Channel>, 256> channels_;
+  std::array<bool, 256> reserved_{};
 };
 
 }  // namespace qv
