@@ -156,9 +156,8 @@ void addHeaderOffsets(std::set<std::uint64_t>& offsets, double base) {
 qv::LevelIndex levelIndexOf() {
   qv::test::FakeConsole console;
   qv::FileChannels files;
-  qv::RunState state;
-  qv::ErrorTrap trap(console, state);
-  qv::RunContext run{console, files, trap, state};
+  qv::ErrorTrap trap(console);
+  qv::RunContext run{console, files, trap};
   qv::GameTables tables;
   try {
     qv::loadGameTables(run, tables);

@@ -146,8 +146,10 @@ int main() {
   // and where that terminal is the output too the answers are not echoed a second time.
   const bool drawsScreen = outputIsTerminal && !isDumbTerminal();
   const bool echoedByTerminal = inputIsKeyboard && outputIsTerminal && !drawsScreen;
-  qv::platform::TerminalSession session(kInputFd, inputIsKeyboard && drawsScreen, kOutputFd,
-                                        drawsScreen);
+  qv::platform::TerminalSession session(
+      kInputFd,
+      inputIsKeyboard && drawsScreen ? qv::platform::kRawInput : qv::platform::kInputAsItIs,
+      kOutputFd, drawsScreen ? qv::platform::kResetOutput : qv::platform::kOutputAsItIs);
   const bool keysAreRaw = inputIsKeyboard && drawsScreen && session.rawModeError() == 0;
 
   std::unique_ptr<qv::ScreenOutput> device;

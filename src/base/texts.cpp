@@ -36,8 +36,4 @@ Text trimRight(const Text& text) {
   return last == Text::npos ? Text() : text.substr(0, last + 1);
 }
 
-Text joinTexts(const Text& first, const Text& second) { return first + second; }
-
-bool sameText(const Text& a, const Text& b) { return a == b; }
-
 }  // namespace qv

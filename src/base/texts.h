@@ -6,7 +6,9 @@
 
 namespace qv {
 
-// A text is a sequence of bytes 0..255; its length is its number of bytes.
+// A text is a sequence of bytes 0..255; its length is its number of bytes. Texts are joined
+// with + and compared with ==, which is exact: the same length and the same bytes, upper and
+// lower case distinct.
 using Text = std::string;
 
 // The one-byte text with that code; fails with illegalFunctionCall outside 0..255.
@@ -18,8 +20,5 @@ Text lowerCase(const Text& text);
 // The text without its leading, or trailing, blanks (byte 32 only).
 Text trimLeft(const Text& text);
 Text trimRight(const Text& text);
-Text joinTexts(const Text& first, const Text& second);
-// True when both have the same length and the same bytes.
-bool sameText(const Text& a, const Text& b);
 
 }  // namespace qv

@@ -21,7 +21,7 @@ void endRunUnless(bool stepCompleted) {
 // The level name, the level number as typed (5.5 stays 5.5, 007 becomes 7) and ".ono".
 Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
   const Text number = trimLeft(trimRight(numberToText(levelNumber)));
-  return joinTexts(joinTexts(levelName, number), ".ono");
+  return levelName + number + ".ono";
 }
 
 // Copying a file onto itself would overwrite the record while it is being read:
@@ -44,11 +44,10 @@ bool openIfExisting(RunContext& run, const Text& name, const HeldFile& file) {
 }  // namespace
 
 void exportLevelDump(RunContext& run, const LevelIndex& levels) {
-  run.state.levelFileName = run.console.askText("original quorvanestone rom");
+  const Text levelFileName = run.console.askText("original quorvanestone rom");
   const Text levelName = run.console.askText("6 letter level name");
-  const Real levelNumber = askLocatedLevel(run, levels);
-  const Text dumpFileName = dumpFileNameOf(levelName, levelNumber);
-  run.trap.assign(run.state.recordBase, recordBaseOf(levels, levelNumber));
+  const LocatedLevel level = askLocatedLevel(run, levels);
+  const Text dumpFileName = dumpFileNameOf(levelName, level.levelNumber);
   // The ROM image is opened before the dump is touched, so that a ROM image that is missing
   // (the trap ends the run) or cannot be opened leaves no dump behind. The dump is written
   // into a new file beside its name, which takes the name only once every byte is in it: a
@@ -56,8 +55,8 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // a dump with a stale or a missing byte must not be announced as a success.
   HeldFile romFile(run.files);
   HeldFile dumpFile(run.files);
-  endRunUnless(
-      run.trap(run.files.openByteFile(run.state.levelFileName, romFile.channel(), kMustExist)));
+  endRunUnless(run.trap(run.files.openByteFile(levelFileName, romFile.channel(), kMustExist),
+                        FileToOpen::levelFile(levelFileName)));
   endRunUnless(run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
@@ -66,7 +65,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   endRunUnless(run.trap(run.files.lockForReading(romFile.channel())));
   Text record;
   endRunUnless(run.trap.assign(
-      record, run.files.readBytesAt(romFile.channel(), run.state.recordBase, kRecordLength)));
+      record, run.files.readBytesAt(romFile.channel(), level.recordBase, kRecordLength)));
   run.files.endChange(romFile.channel());
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
@@ -79,7 +78,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   endRun();
 }
 
-void openLevelDump(RunContext& run) {
+LevelLocation openLevelDump(RunContext& run) {
   run.console.printText("", kEndsLine);
   const Text dumpFileName = run.console.askText("indivdual level name");
   HeldFile dumpFile(run.files);
@@ -89,12 +88,10 @@ void openLevelDump(RunContext& run) {
   if (isOpen) {
     run.trap.assign(header, run.files.readBytesAt(dumpFile.channel(), 1, header.size()));
   }
-  if (sameText(header, Text(kDumpSignature))) {
+  if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);
-    run.state.recordBase = static_cast<Real>(kDumpRecordBase);
     dumpFile.close();
-    run.state.levelFileName = dumpFileName;
-    return;
+    return {dumpFileName, static_cast<Real>(kDumpRecordBase)};
   }
   run.console.printText("Not a level dump!", kEndsLine);
   endRun();

@@ -2,6 +2,7 @@
 
 #include "data/game_tables.h"
 #include "data/record_layout.h"
+#include "steps/level_location.h"
 #include "steps/run_context.h"
 
 namespace qv {
@@ -10,8 +11,8 @@ namespace qv {
 // and ends the run.
 [[noreturn]] void exportLevelDump(RunContext& run, const LevelIndex& levels);
 
-// Asks for a dump's name and checks its signature. Returns when the dump is to be edited,
-// with levelFileName and recordBase set; otherwise ends the run.
-void openLevelDump(RunContext& run);
+// Asks for a dump's name and checks its signature. Returns the dump, with its record at
+// kDumpRecordBase, when it is to be edited; otherwise ends the run.
+LevelLocation openLevelDump(RunContext& run);
 
 }  // namespace qv

@@ -6,10 +6,10 @@
 
 namespace qv {
 
-void runLevelEditor(RunContext& run, const ObjectTable& objects) {
-  showLevelHeader(run);
-  askHeaderChanges(run);
-  drawLevelMap(run, objects);
+void runLevelEditor(RunContext& run, const LevelLocation& level, const ObjectTable& objects) {
+  showLevelHeader(run, level);
+  askHeaderChanges(run, level);
+  drawLevelMap(run, level, objects);
 }
 
 }  // namespace qv

@@ -11,30 +11,29 @@ namespace {
 // Whether the file positions of the record offsets first..last are the consecutive whole
 // numbers from the first one, each a position the file services take: a fractional
 // recordBase rounds each position on its own, and a position outside 1..2^31-1 fails alone.
-bool consecutivePositions(const RunState& state, int firstOffset, int lastOffset) {
-  const double first = positionOf(state, firstOffset);
-  const double last = positionOf(state, lastOffset);
+bool consecutivePositions(const LevelLocation& level, int firstOffset, int lastOffset) {
+  const double first = positionOf(level, firstOffset);
+  const double last = positionOf(level, lastOffset);
   return first == floorOf(first) && first >= 1 &&
          last <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace
 
-double positionOf(const RunState& state, int recordOffset) {
-  return static_cast<double>(state.recordBase) + recordOffset;
+double positionOf(const LevelLocation& level, int recordOffset) {
+  return static_cast<double>(level.recordBase) + recordOffset;
 }
 
-bool readRecordByte(RunContext& run, int recordOffset, Text& buffer) {
-  return run.trap.assign(
-      buffer, run.files.readBytesAt(kLevelChannel, positionOf(run.state, recordOffset), 1));
+bool readRecordByte(RunContext& run, const LevelLocation& level, int recordOffset, Text& buffer) {
+  return run.trap.assign(buffer,
+                         run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset), 1));
 }
 
-RecordSpan::RecordSpan(RunContext& run, int firstOffset, int lastOffset)
+RecordSpan::RecordSpan(RunContext& run, const LevelLocation& level, int firstOffset, int lastOffset)
     : firstOffset_(firstOffset) {
   const auto count = static_cast<std::size_t>(lastOffset - firstOffset + 1);
-  if (consecutivePositions(run.state, firstOffset, lastOffset)) {
-    Outcome<Text> all =
-        run.files.readBytesAt(kLevelChannel, positionOf(run.state, firstOffset), count);
+  if (consecutivePositions(level, firstOffset, lastOffset)) {
+    Outcome<Text> all = run.files.readBytesAt(kLevelChannel, positionOf(level, firstOffset), count);
     if (all.ok()) {
       bytes_ = std::move(all.value);
       return;
@@ -44,7 +43,7 @@ RecordSpan::RecordSpan(RunContext& run, int firstOffset, int lastOffset)
   failures_.assign(count, Failure::none);
   for (std::size_t k = 0; k < count; ++k) {
     const Outcome<Text> one = run.files.readBytesAt(
-        kLevelChannel, positionOf(run.state, firstOffset + static_cast<int>(k)), 1);
+        kLevelChannel, positionOf(level, firstOffset + static_cast<int>(k)), 1);
     failures_[k] = one.failure;
     if (one.ok() && !one.value.empty()) {
       bytes_[k] = one.value[0];
@@ -58,8 +57,9 @@ bool RecordSpan::take(RunContext& run, int recordOffset, Text& buffer) const {
   return run.trap.assign(buffer, Outcome<Text>{Text(1, bytes_.at(k)), failure});
 }
 
-Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes) {
-  return run.files.writeBytesAt(kLevelChannel, positionOf(run.state, recordOffset), bytes);
+Failure writeRecordBytes(RunContext& run, const LevelLocation& level, int recordOffset,
+                         const Text& bytes) {
+  return run.files.writeBytesAt(kLevelChannel, positionOf(level, recordOffset), bytes);
 }
 
 Outcome<Real> byteValue(const Text& buffer) {

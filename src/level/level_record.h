@@ -5,6 +5,7 @@
 #include "base/failure.h"
 #include "base/texts.h"
 #include "data/record_layout.h"
+#include "steps/level_location.h"
 #include "steps/run_context.h"
 
 namespace qv {
@@ -15,18 +16,18 @@ inline constexpr int kLevelChannel = 1;
 
 // The file position of a record offset, worked out exactly: recordBase as stored plus the
 // offset, in double, rounded only by the file services.
-double positionOf(const RunState& state, int recordOffset);
+double positionOf(const LevelLocation& level, int recordOffset);
 
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
-bool readRecordByte(RunContext& run, int recordOffset, Text& buffer);
+bool readRecordByte(RunContext& run, const LevelLocation& level, int recordOffset, Text& buffer);
 // The bytes at the record offsets first..last of the level file, each as a read of that byte
 // alone gives it: the byte (a zero byte behind the end of the file), or the failure of that
 // read. They are read with one call when the offsets lie at consecutive positions the file
 // services take, and a byte at a time otherwise, or when the one call fails.
 class RecordSpan {
  public:
-  RecordSpan(RunContext& run, int firstOffset, int lastOffset);
+  RecordSpan(RunContext& run, const LevelLocation& level, int firstOffset, int lastOffset);
   // Takes the byte at a record offset into the one-byte buffer as readRecordByte reads it: a
   // failed read is reported and leaves the buffer as it was; returns whether it completed.
   bool take(RunContext& run, int recordOffset, Text& buffer) const;
@@ -37,7 +38,8 @@ class RecordSpan {
   std::vector<Failure> failures_;  // one for each offset when read a byte at a time, else none
 };
 // Writes the bytes at a record offset of the level file; the failure, if any, is returned.
-[[nodiscard]] Failure writeRecordBytes(RunContext& run, int recordOffset, const Text& bytes);
+[[nodiscard]] Failure writeRecordBytes(RunContext& run, const LevelLocation& level,
+                                       int recordOffset, const Text& bytes);
 
 // The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
 Outcome<Real> byteValue(const Text& buffer);

@@ -47,12 +47,12 @@ bool beginFieldChange(RunContext& run, std::optional<ChangeGuard>& change) {
 
 // Puts back the first count bytes the field held before its change, on the disk; a failure is
 // reported, and the read-back then shows what the file holds.
-void undoField(RunContext& run, ChangeGuard& change, int recordOffset, const Text& before,
-               std::size_t count) {
+void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change,
+               int recordOffset, const Text& before, std::size_t count) {
   if (count == 0) {
     return;
   }
-  Failure undone = writeRecordBytes(run, recordOffset, before.substr(0, count));
+  Failure undone = writeRecordBytes(run, level, recordOffset, before.substr(0, count));
   if (undone == Failure::none) {
     undone = change.flush();
   }
@@ -69,23 +69,24 @@ void undoField(RunContext& run, ChangeGuard& change, int recordOffset, const Tex
 // 4. A failure of either is reported, once. A file that may only be read refuses every write
 //    and stays as it was, so the read-back shows what it holds; after any other failure the
 //    bytes that went in are put back (a failed undo is reported too), and nothing is proven.
-bool changeField(RunContext& run, ChangeGuard& change, int recordOffset, const Text& bytes) {
+bool changeField(RunContext& run, const LevelLocation& level, ChangeGuard& change,
+                 int recordOffset, const Text& bytes) {
   Text before;
   if (!run.trap.assign(before,
-                       run.files.readBytesAt(kLevelChannel, positionOf(run.state, recordOffset),
+                       run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset),
                                              bytes.size()))) {
     return false;
   }
   run.console.writeOut();
   const Written written =
-      run.files.writeCountedAt(kLevelChannel, positionOf(run.state, recordOffset), bytes);
+      run.files.writeCountedAt(kLevelChannel, positionOf(level, recordOffset), bytes);
   const Failure failure = written.failure != Failure::none ? written.failure : change.flush();
   if (!run.trap(failure)) {
     if (run.files.refusesWrites(kLevelChannel)) {
       return true;
     }
     const std::size_t changed = written.failure == Failure::none ? bytes.size() : written.count;
-    undoField(run, change, recordOffset, before, changed);
+    undoField(run, level, change, recordOffset, before, changed);
     return false;
   }
   return true;
@@ -121,30 +122,30 @@ void closeEditor(RunContext& run) {
 
 }  // namespace
 
-void askHeaderChanges(RunContext& run) {
+void askHeaderChanges(RunContext& run, const LevelLocation& level) {
   Text answer;
 
   answer = run.console.askText("change time");
-  if (sameText(answer, "y")) {
-    editTimeLimit(run);
+  if (answer == "y") {
+    editTimeLimit(run, level);
   }
   answer = run.console.askText("change crystal requirement");
-  if (sameText(answer, "y")) {
-    editHeaderByte(run, "new requirement", kCrystalRequirement);
+  if (answer == "y") {
+    editHeaderByte(run, level, "new requirement", kCrystalRequirement);
   }
   answer = run.console.askText("change x start pos");
-  if (sameText(answer, "y")) {
-    editHeaderByte(run, "new x start", kStartX);
+  if (answer == "y") {
+    editHeaderByte(run, level, "new x start", kStartX);
   }
   answer = run.console.askText("change y start pos");
-  if (sameText(answer, "y")) {
-    editHeaderByte(run, "new y start", kStartY);
+  if (answer == "y") {
+    editHeaderByte(run, level, "new y start", kStartY);
   }
 }
 
 // A value is stored only when both its bytes fit; it is a success only when both bytes were
 // read back and agree with the typed number exactly.
-void editTimeLimit(RunContext& run) {
+void editTimeLimit(RunContext& run, const LevelLocation& level) {
   Real newTime = 0;
   Real highPart = 0;
   Real lowPart = 0;
@@ -166,9 +167,9 @@ void editTimeLimit(RunContext& run) {
     std::optional<ChangeGuard> change;
     // Low byte first, as the record stores them: both in one write.
     provable = fits && beginFieldChange(run, change) &&
-               changeField(run, *change, kTimeLimitLow, lowText + highText);
-    lowReadBack = readRecordByte(run, kTimeLimitLow, lowText);
-    highReadBack = readRecordByte(run, kTimeLimitHigh, highText);
+               changeField(run, level, *change, kTimeLimitLow, lowText + highText);
+    lowReadBack = readRecordByte(run, level, kTimeLimitLow, lowText);
+    highReadBack = readRecordByte(run, level, kTimeLimitHigh, highText);
   }
   run.trap.assign(checkValue, timeOfBytes(highText, lowText));
   if (provable && lowReadBack && highReadBack && newTime == checkValue) {
@@ -180,7 +181,8 @@ void editTimeLimit(RunContext& run) {
 }
 
 // The same for one byte of the header at the record offset given.
-void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
+void editHeaderByte(RunContext& run, const LevelLocation& level, const Text& prompt,
+                    int recordOffset) {
   Real newValue = 0;
   Text valueText;
 
@@ -193,8 +195,9 @@ void editHeaderByte(RunContext& run, const Text& prompt, int recordOffset) {
   {
     std::optional<ChangeGuard> change;
     provable =
-        fits && beginFieldChange(run, change) && changeField(run, *change, recordOffset, valueText);
-    readBack = readRecordByte(run, recordOffset, valueText);
+        fits && beginFieldChange(run, change) &&
+        changeField(run, level, *change, recordOffset, valueText);
+    readBack = readRecordByte(run, level, recordOffset, valueText);
   }
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);

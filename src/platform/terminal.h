@@ -12,31 +12,34 @@ bool isTerminal(int fd);
 // the write that failed.
 int writeAll(int fd, std::string_view bytes);
 
-// What one read gave.
+// What one read gave: no bytes, and neither ended nor interrupted, when the wait ran out or a
+// continue ended it.
 struct ReadResult {
   std::string bytes;
-  bool timedOut = false;
-  bool ended = false;        // end of file, hang-up or an error (then in error)
+  bool ended = false;        // end of file, hang-up or an error: nothing more will come
   bool interrupted = false;  // a SIGINT came while a breakable read waited
-  bool continued = false;    // the process was stopped and continued while the read waited
-  int error = 0;
 };
 
 // Reads what is there, waiting at most timeoutMs milliseconds for it (-1: as long as it
 // takes). While a breakable read waits, SIGINT does not end the process but ends the read
 // with interrupted; outside such a read it ends the process as usual. A continue after a stop
-// ends the read with continued, also one that came since the last read.
+// ends the read at once, also one that came since the last read (continuesSoFar tells it).
 ReadResult readSome(int fd, int timeoutMs, bool breakable);
+inline constexpr bool kBreakableRead = true;
+inline constexpr bool kUnbreakableRead = false;
 // Makes SIGINT a break from now on, until the breakable read that follows ends (which then
 // ends at once with interrupted when the SIGINT came before it): called before a prompt is
 // written, so that a Ctrl-C seen after the prompt is always the break.
 void openBreakWindow();
 
-// What a TerminalSession does with its input and output: see its constructor.
-inline constexpr bool kRawInput = true;
-inline constexpr bool kInputAsItIs = false;
-inline constexpr bool kResetOutput = true;
-inline constexpr bool kOutputAsItIs = false;
+// What a TerminalSession does with its input and output: see its constructor. Two types, so
+// that the two choices cannot change places.
+enum class SessionInput { raw, asItIs };
+enum class SessionOutput { reset, asItIs };
+inline constexpr SessionInput kRawInput = SessionInput::raw;
+inline constexpr SessionInput kInputAsItIs = SessionInput::asItIs;
+inline constexpr SessionOutput kResetOutput = SessionOutput::reset;
+inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 
 // The terminal as the run found it, given back on every way out: the normal end (the
 // destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
@@ -49,10 +52,10 @@ inline constexpr bool kOutputAsItIs = false;
 // session per process.
 class TerminalSession {
  public:
-  // rawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
-  // mode, no signals from keys: Ctrl-C arrives as a byte). resetOutput: the output is a
+  // kRawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
+  // mode, no signals from keys: Ctrl-C arrives as a byte). kResetOutput: the output is a
   // terminal and is given the attribute reset and a shown cursor when the run ends.
-  TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput);
+  TerminalSession(int inputFd, SessionInput input, int outputFd, SessionOutput output);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -2,14 +2,13 @@
 
 #include <optional>
 
-#include "base/run_end.h"
 #include "data/game_tables.h"
 #include "data/located_level.h"
 #include "dump/level_dump.h"
 #include "level/level_editor.h"
 #include "steps/error_trap.h"
+#include "steps/level_location.h"
 #include "steps/run_context.h"
-#include "steps/run_state.h"
 
 namespace qv {
 namespace {
@@ -64,61 +63,65 @@ Road askMode(RunContext& run) {
     run.trap(console.setColours(kLightGrey, std::nullopt));
     console.printText("file mode?", kEndsLine);
     const Text modeAnswer = console.askText("[r]om, [o]pen indv, or [c]reate indv]");
-    if (sameText(lowerCase(modeAnswer), "r")) {
+    if (lowerCase(modeAnswer) == "r") {
       return Road::rom;
     }
-    if (sameText(lowerCase(modeAnswer), "o")) {
+    if (lowerCase(modeAnswer) == "o") {
       return Road::openDump;
     }
-    if (sameText(lowerCase(modeAnswer), "c")) {
+    if (lowerCase(modeAnswer) == "c") {
       return Road::createDump;
     }
   }
 }
 
-// The ROM image and a level number that is located; sets levelFileName and recordBase.
-void chooseRomLevel(RunContext& run, const LevelIndex& levels) {
-  Console& console = run.console;
-  RunState& state = run.state;
-  state.levelFileName = console.askText("quorvanestone rom filename");
-  if (state.levelFileName.empty()) {
-    state.levelFileName = "quorvane.nes";
+// The "r" road: the ROM image (an empty answer means "quorvane.nes") and the record of a level
+// in it that the level index locates.
+LevelLocation chooseRomLevel(RunContext& run, const LevelIndex& levels) {
+  Text levelFileName = run.console.askText("quorvanestone rom filename");
+  if (levelFileName.empty()) {
+    levelFileName = "quorvane.nes";
   }
-  const Real levelNumber = askLocatedLevel(run, levels);
-  run.trap.assign(state.recordBase, recordBaseOf(levels, levelNumber));
+  const LocatedLevel level = askLocatedLevel(run, levels);
+  return {levelFileName, level.recordBase};
+}
+
+// Which pass through the restart point: the first reads the data files, the one after a dump
+// was opened keeps what they gave (they are not read again, even when they are gone by then).
+enum class Pass { first, afterOpenedDump };
+
+// The restart point: the screen cleared, the banner, the tables, and the colour the choice of
+// road starts in.
+void passRestartPoint(RunContext& run, GameTables& tables, Pass pass) {
+  drawBanner(run);
+  if (pass == Pass::first) {
+    loadGameTables(run, tables);
+  }
+  run.trap(run.console.setColours(kBlack, std::nullopt));
 }
 
 }  // namespace
 
 void runQvedit(Console& console, FileChannels& files) {
-  RunState state;
   GameTables tables;
-  state.levelFileName.clear();
-  ErrorTrap trap(console, state);
-  RunContext run{console, files, trap, state};
+  ErrorTrap trap(console);
+  RunContext run{console, files, trap};
 
-  for (;;) {
-    // The restart point: a dump that was opened comes back here to be edited.
-    drawBanner(run);
-    if (!state.tablesLoaded) {
-      loadGameTables(run, tables);
-    }
-    state.tablesLoaded = true;
-    trap(console.setColours(kBlack, std::nullopt));
-    if (!state.levelFileName.empty()) {
-      runLevelEditor(run, tables.objects);
-    }
-    switch (askMode(run)) {
-      case Road::rom:
-        chooseRomLevel(run, tables.levels);
-        runLevelEditor(run, tables.objects);
-      case Road::openDump:
-        openLevelDump(run);
-        continue;
-      case Road::createDump:
-        exportLevelDump(run, tables.levels);
-    }
+  passRestartPoint(run, tables, Pass::first);
+  const Road road = askMode(run);
+  if (road == Road::createDump) {
+    // Writes the dump and ends the run.
+    exportLevelDump(run, tables.levels);
   }
+  LevelLocation level;
+  if (road == Road::rom) {
+    level = chooseRomLevel(run, tables.levels);
+  }
+  if (road == Road::openDump) {
+    level = openLevelDump(run);
+    passRestartPoint(run, tables, Pass::afterOpenedDump);
+  }
+  runLevelEditor(run, level, tables.objects);
 }
 
 }  // namespace qv

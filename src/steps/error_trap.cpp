@@ -4,17 +4,18 @@
 
 namespace qv {
 
-bool ErrorTrap::operator()(Failure failure) {
+bool ErrorTrap::handle(Failure failure, const FileToOpen* file) {
   if (failure == Failure::none) {
     return true;
   }
-  if (failure == Failure::fileNotFound && !state_.tablesLoaded) {
-    // Before the tables are loaded the only files opened are the two data files.
+  // Only an open finds a file missing, and the step that opens it says which file it is.
+  const bool isMissing = failure == Failure::fileNotFound && file != nullptr;
+  if (isMissing && !file->levelFileName()) {
     console_.printText("PLEASE RUN QVPREP.EXE FIRST!", kEndsLine);
     endRun();
   }
-  if (failure == Failure::fileNotFound && state_.tablesLoaded) {
-    console_.printText(state_.levelFileName, kStaysOnLine);
+  if (isMissing && file->levelFileName()) {
+    console_.printText(*file->levelFileName(), kStaysOnLine);
     console_.printText(" does not exist. Try a diffrent file name.", kEndsLine);
     endRun();
   }

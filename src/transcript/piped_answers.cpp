@@ -16,11 +16,14 @@ constexpr std::size_t kLongestSequence = 3;
 // lies behind cannot change the answer, and a line without end fills no memory.
 constexpr std::size_t kKeptBytes = kLongestSequence * kAnswerLimit + 1;
 
-// The answer the kept bytes of a line give: the line in PC characters, less a carriage return
-// that ended it, cut to the limit.
-Text answerOf(std::string_view bytes, bool dropsCarriageReturn) {
+// What becomes of a carriage return at the end of the bytes: a line's end (CR LF) drops it;
+// bytes cut off by a break keep what was typed.
+enum class LastCarriageReturn { dropped, kept };
+
+// The answer the kept bytes of a line give: the line in PC characters, cut to the limit.
+Text answerOf(std::string_view bytes, LastCarriageReturn carriageReturn) {
   Text answer = pcTextOf(bytes);
-  if (dropsCarriageReturn && !answer.empty() && answer.back() == '\r') {
+  if (carriageReturn == LastCarriageReturn::dropped && !answer.empty() && answer.back() == '\r') {
     answer.pop_back();
   }
   answer.resize(std::min(answer.size(), kAnswerLimit));
@@ -39,7 +42,7 @@ TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
     line.append(part.substr(0, kKeptBytes - line.size()));
     if (end != std::string::npos) {
       unread_.erase(0, end + 1);
-      return {answerOf(line, true), AnswerEnd::entered};
+      return {answerOf(line, LastCarriageReturn::dropped), AnswerEnd::entered};
     }
     unread_.clear();
     if (ended_) {
@@ -47,14 +50,14 @@ TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
         return {"", AnswerEnd::endOfInput};
       }
       // A last line without its line feed may still have its carriage return.
-      return {answerOf(line, true), AnswerEnd::entered};
+      return {answerOf(line, LastCarriageReturn::dropped), AnswerEnd::entered};
     }
     input_.expectBreakableRead();
     output.flush();
     InputChunk chunk = input_.read(std::nullopt, kBreakable);
     if (chunk.interrupted) {
       // The bytes of the line that had come are what was typed when the break came.
-      return {answerOf(line, false), AnswerEnd::breakKey};
+      return {answerOf(line, LastCarriageReturn::kept), AnswerEnd::breakKey};
     }
     ended_ = chunk.ended && chunk.bytes.empty();
     unread_ = std::move(chunk.bytes);

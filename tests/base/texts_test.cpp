@@ -28,13 +28,5 @@ TEST(Texts, TrimsOnlyBlanks) {
   EXPECT_EQ("", trimRight("   "));
 }
 
-TEST(Texts, SameTextIsExact) {
-  EXPECT_TRUE(sameText("y", "y"));
-  EXPECT_FALSE(sameText("Y", "y"));
-  EXPECT_FALSE(sameText("y", "y "));
-  EXPECT_TRUE(sameText(Text("a\0b", 3), Text("a\0b", 3)));
-  EXPECT_FALSE(sameText(Text("a\0b", 3), Text("a")));
-}
-
 }  // namespace
 }  // namespace qv

@@ -42,7 +42,7 @@ struct EchoBench {
   FakeClock clock;
   RecordingTone tone;
   Tones tones{clock, tone, [] {}};
-  ScreenConsole console{output, answers, tones, false};
+  ScreenConsole console{output, answers, tones, kGivesScreenBackAtOnce};
 };
 
 TEST(EchoedAnswers, TheTerminalsEchoIsNotWrittenAgainButTheScreenHoldsIt) {

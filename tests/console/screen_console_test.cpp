@@ -267,7 +267,7 @@ struct PipeBench {
   RecordingTone tone;
   Tones tones{clock, tone, [] {}};
   PipedAnswers answers{input};
-  ScreenConsole console{output, answers, tones, false};
+  ScreenConsole console{output, answers, tones, kGivesScreenBackAtOnce};
 };
 
 TEST(ScreenConsole, PipedLinesAreAnswersEchoedAsTyped) {

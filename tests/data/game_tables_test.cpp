@@ -58,9 +58,8 @@ Loaded load(const char* objects, const char* levels, const char* asDirectory = n
   WorkingDirectory cd(dir.path());
   FakeConsole console;
   FileChannels files(fileSystem);
-  RunState state;
-  ErrorTrap trap(console, state);
-  RunContext run{console, files, trap, state};
+  ErrorTrap trap(console);
+  RunContext run{console, files, trap};
   Loaded loaded;
   try {
     loadGameTables(run, loaded.tables);

@@ -12,7 +12,6 @@
 #include "platform/file_system.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
-#include "steps/run_state.h"
 #include "support/count_of.h"
 #include "support/fake_console.h"
 #include "support/run_end_throws.h"
@@ -24,9 +23,7 @@ namespace qv::test {
 struct DumpRun {
   explicit DumpRun(std::deque<std::string> answers,
                    platform::FileSystem& fileSystem = platform::systemFileSystem())
-      : console(std::move(answers)), files(fileSystem) {
-    state.tablesLoaded = true;
-  }
+      : console(std::move(answers)), files(fileSystem) {}
 
   // Runs the procedure; the exit status when it ended the run, nothing when it returned.
   template <class Procedure>
@@ -42,9 +39,8 @@ struct DumpRun {
 
   FakeConsole console;
   FileChannels files;
-  RunState state;
-  ErrorTrap trap{console, state};
-  RunContext run{console, files, trap, state};
+  ErrorTrap trap{console};
+  RunContext run{console, files, trap};
 };
 
 // A ROM image of the given size whose bytes are never 0, so zeros in a dump show bytes that

@@ -55,8 +55,6 @@ TEST_F(LevelDumpExport, WritesANewDumpOfTheRecord) {
   ASSERT_EQ(363u, dump.size());
   EXPECT_EQ(newDumpOf(rom_, 512), dump);
   EXPECT_EQ(rom_, dir_.read("rom.nes"));
-  EXPECT_EQ("rom.nes", run.state.levelFileName);
-  EXPECT_EQ(513, run.state.recordBase);
 }
 
 // A dump is written beside its name and put in its place as a whole: the file it replaces

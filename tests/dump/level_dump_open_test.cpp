@@ -18,7 +18,16 @@ using test::WorkingDirectory;
 
 class LevelDumpOpen : public ::testing::Test {
  protected:
-  static std::optional<int> openWith(DumpRun& run) { return run(openLevelDump); }
+  // The exit status of a run the opening ended, or the dump it handed on to the editor.
+  struct Opened {
+    std::optional<int> ended;
+    std::optional<LevelLocation> dump;
+  };
+  static Opened openWith(DumpRun& run) {
+    Opened opened;
+    opened.ended = run([&opened](RunContext& context) { opened.dump = openLevelDump(context); });
+    return opened;
+  }
 
   TempDir dir_;
   WorkingDirectory cwd_{dir_.path()};
@@ -33,10 +42,12 @@ TEST_F(LevelDumpOpen, AcceptsAnExportedDumpAndHandsItToTheEditor) {
   ASSERT_EQ(0, exporting([&](RunContext& run) { exportLevelDump(run, levels); }));
 
   DumpRun run({"castle5.ono"});
-  EXPECT_EQ(std::nullopt, openWith(run));
+  const Opened opened = openWith(run);
+  EXPECT_EQ(std::nullopt, opened.ended);
   EXPECT_EQ("\nindivdual level name? castle5.ono\nsucess\n", run.console.transcript());
-  EXPECT_EQ("castle5.ono", run.state.levelFileName);
-  EXPECT_EQ(17, run.state.recordBase);
+  ASSERT_TRUE(opened.dump);
+  EXPECT_EQ("castle5.ono", opened.dump->levelFileName);
+  EXPECT_EQ(17, opened.dump->recordBase);
   EXPECT_EQ(std::nullopt, run.files.identityOf(1));
   EXPECT_EQ(newDumpOf(rom, 100), dir_.read("castle5.ono"));
 }
@@ -60,19 +71,18 @@ TEST_F(LevelDumpOpen, LooksAtTheFirst16BytesOnly) {
   for (const auto& c : kCases) {
     dir_.write("level.ono", c.content);
     DumpRun run({"level.ono"});
-    run.state.recordBase = 513;
-    const std::optional<int> ended = openWith(run);
+    const Opened opened = openWith(run);
     const std::string transcript = run.console.transcript();
     if (c.isDump) {
-      EXPECT_EQ(std::nullopt, ended) << c.what;
+      EXPECT_EQ(std::nullopt, opened.ended) << c.what;
       EXPECT_EQ("\nindivdual level name? level.ono\nsucess\n", transcript) << c.what;
-      EXPECT_EQ("level.ono", run.state.levelFileName) << c.what;
-      EXPECT_EQ(17, run.state.recordBase) << c.what;
+      ASSERT_TRUE(opened.dump) << c.what;
+      EXPECT_EQ("level.ono", opened.dump->levelFileName) << c.what;
+      EXPECT_EQ(17, opened.dump->recordBase) << c.what;
     } else {
-      EXPECT_EQ(0, ended) << c.what;
+      EXPECT_EQ(0, opened.ended) << c.what;
       EXPECT_EQ("\nindivdual level name? level.ono\nNot a level dump!\n", transcript) << c.what;
-      EXPECT_EQ("", run.state.levelFileName) << c.what;
-      EXPECT_EQ(513, run.state.recordBase) << c.what;
+      EXPECT_FALSE(opened.dump) << c.what;
     }
     EXPECT_EQ(kLightGrey, run.console.items.back().foreground) << c.what;
     EXPECT_TRUE(run.console.tones.empty()) << c.what;
@@ -82,7 +92,7 @@ TEST_F(LevelDumpOpen, LooksAtTheFirst16BytesOnly) {
 
 TEST_F(LevelDumpOpen, ANameThatDoesNotExistIsNoDumpAndIsNotCreated) {
   DumpRun run({"nosuch.ono"});
-  EXPECT_EQ(0, openWith(run));
+  EXPECT_EQ(0, openWith(run).ended);
   EXPECT_EQ("\nindivdual level name? nosuch.ono\nNot a level dump!\n", run.console.transcript());
   EXPECT_TRUE(run.console.tones.empty());
   EXPECT_FALSE(dir_.exists("nosuch.ono"));
@@ -93,15 +103,16 @@ TEST_F(LevelDumpOpen, ANameThatCannotBeOpenedIsReportedOnce) {
   std::filesystem::create_directory(dir_.path() / "folder.ono");
   for (const char* name : {"", "folder.ono", "nodir/level.ono"}) {
     DumpRun run({name});
-    EXPECT_EQ(0, openWith(run)) << name;
+    const Opened opened = openWith(run);
+    EXPECT_EQ(0, opened.ended) << name;
     const std::string transcript = run.console.transcript();
     EXPECT_EQ(1u, run.reports()) << name << "\n" << transcript;
     EXPECT_EQ("Not a level dump!\n", transcript.substr(transcript.size() - 18)) << name;
     EXPECT_EQ(kWhite, run.console.items.back().foreground) << name;
-    EXPECT_EQ("", run.state.levelFileName) << name;
+    EXPECT_FALSE(opened.dump) << name;
   }
   DumpRun empty({""});
-  EXPECT_EQ(0, openWith(empty));
+  EXPECT_EQ(0, openWith(empty).ended);
   EXPECT_EQ("\nindivdual level name? \nUNEXPECTED ERROR\nERROR CODE 52 \nNot a level dump!\n",
             empty.console.transcript());
   EXPECT_FALSE(dir_.exists("nodir"));

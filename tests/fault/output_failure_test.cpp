@@ -29,7 +29,8 @@ void outputNotOpenForWriting() {
   dup2(fd, 1);
   close(fd);
 }
-void outputToAPipeNobodyReads(bool ignoreSigpipe) {
+enum class Sigpipe { ignored, atDefault };
+void outputToAPipeNobodyReads(Sigpipe sigpipe) {
   int ends[2];
   if (pipe(ends) != 0) {
     _exit(120);
@@ -37,7 +38,7 @@ void outputToAPipeNobodyReads(bool ignoreSigpipe) {
   close(ends[0]);
   dup2(ends[1], 1);
   close(ends[1]);
-  if (ignoreSigpipe) {
+  if (sigpipe == Sigpipe::ignored) {
     signal(SIGPIPE, SIG_IGN);
   }
 }
@@ -69,12 +70,12 @@ TEST(OutputFailure, StopsTheRunBeforeAnyChangeAndSaysWhy) {
        "qvedit: cannot write output: No space left on device\n"},
       {"descriptor open for reading only", outputNotOpenForWriting, 255,
        "qvedit: cannot write output: Bad file descriptor\n"},
-      {"closed pipe, SIGPIPE ignored", [] { outputToAPipeNobodyReads(true); }, 255,
+      {"closed pipe, SIGPIPE ignored", [] { outputToAPipeNobodyReads(Sigpipe::ignored); }, 255,
        "qvedit: cannot write output: Broken pipe\n"},
       {"hung-up terminal", outputToAHungUpTerminal, 255,
        "qvedit: cannot write output: Input/output error\n"},
       // SIGPIPE at its default ends the run at once, as for any program in a pipeline.
-      {"closed pipe", [] { outputToAPipeNobodyReads(false); }, 128 + SIGPIPE, ""},
+      {"closed pipe", [] { outputToAPipeNobodyReads(Sigpipe::atDefault); }, 128 + SIGPIPE, ""},
   };
   for (const OutputCase& c : kCases) {
     SCOPED_TRACE(c.what);

@@ -67,7 +67,7 @@ TEST(HeaderView, EachPositionRoundsOnItsOwn) {
   file[533 - 1] = '\x05';
   file[534 - 1] = '\x06';
   LevelRun level;
-  level.state.recordBase = 529.5F;
+  level.location.recordBase = 529.5F;
   level.writeLevel(file);
   level.run(showLevelHeader);
   EXPECT_EQ(headerLines("514", "4", "4", "6"), level.console.transcript());
@@ -77,12 +77,12 @@ TEST(HeaderView, MissingLevelFileEndsTheRunWithItsName) {
   LevelRun level;
   // A name short enough that the message stays on its row wherever the temporary directory
   // lies (a longer one would go on the next row, by the fit rule).
-  level.state.levelFileName = "qvedit-no-such-level.nes";
-  ASSERT_FALSE(std::filesystem::exists(level.state.levelFileName));
+  level.location.levelFileName = "qvedit-no-such-level.nes";
+  ASSERT_FALSE(std::filesystem::exists(level.location.levelFileName));
   EXPECT_EQ(0, level.run(showLevelHeader));
-  EXPECT_EQ(level.state.levelFileName + " does not exist. Try a diffrent file name.\n",
+  EXPECT_EQ(level.location.levelFileName + " does not exist. Try a diffrent file name.\n",
             level.console.transcript());
-  EXPECT_FALSE(std::filesystem::exists(level.state.levelFileName));
+  EXPECT_FALSE(std::filesystem::exists(level.location.levelFileName));
 }
 
 // A level file that is there but cannot be opened is reported once and ends the run, before
@@ -99,9 +99,11 @@ TEST(HeaderView, LevelFileThatCannotBeOpenedEndsTheRunAfterOneReport) {
   for (const auto& c : kCases) {
     LevelRun level;
     std::filesystem::create_directory(level.dir.path() / "subdir");
-    level.state.levelFileName = level.dir.file(c.name);
+    level.location.levelFileName = level.dir.file(c.name);
     ObjectTable objects{};
-    EXPECT_EQ(0, level.run([&](RunContext& run) { runLevelEditor(run, objects); })) << c.what;
+    EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at) {
+      runLevelEditor(run, at, objects);
+    })) << c.what;
     EXPECT_EQ(std::string("UNEXPECTED ERROR\nERROR CODE ") + c.code + " \n",
               level.console.transcript())
         << c.what;
@@ -114,7 +116,7 @@ TEST(HeaderView, LevelFileThatCannotBeOpenedEndsTheRunAfterOneReport) {
 TEST(HeaderView, ReadsBelowTheFirstPositionAreReportedAndLeaveTheBlank) {
   LevelRun level;
   level.writeLevel(imageWithRecord("\x2c\x01\x07\x03\x09"));
-  level.state.recordBase = -10;
+  level.location.recordBase = -10;
   EXPECT_EQ(std::nullopt, level.run(showLevelHeader));
   const std::string report = "UNEXPECTED ERROR\nERROR CODE 63 \n";
   EXPECT_EQ(report + report + " time limit 8224 \n" + report + "crystal req 32 \n" + report +

@@ -34,7 +34,9 @@ TEST(LevelEditor, ShowsEditsAndDrawsThenEndsTheRun) {
   LevelRun level({"y", "300", "n", "n", "y", "9"});
   level.writeLevel(imageWithRecord(kRecord));
   const ObjectTable objects{};
-  EXPECT_EQ(0, level.run([&](RunContext& run) { runLevelEditor(run, objects); }));
+  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at) {
+    runLevelEditor(run, at, objects);
+  }));
   EXPECT_EQ(
       " time limit 8721 \ncrystal req 51 \nstart x pos 68 \nstart y pos 85 \n"
       "change time? y\ntime? 300\nsuccess!\n\n"
@@ -97,9 +99,9 @@ TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
   LevelRun level({"y", "300", "y", "51", "y", "-5", "n"});
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0444);
-  const Unprivileged result = runUnprivileged(level, [](RunContext& run) {
-    showLevelHeader(run);
-    askHeaderChanges(run);
+  const Unprivileged result = runUnprivileged(level, [](RunContext& run, const LevelLocation& at) {
+    showLevelHeader(run, at);
+    askHeaderChanges(run, at);
   });
   EXPECT_EQ(-1, result.exitStatus);
   EXPECT_EQ(std::string(" time limit 8721 \ncrystal req 51 \nstart x pos 68 \nstart y pos 85 \n") +
@@ -120,8 +122,8 @@ TEST(LevelEditor, LevelFileWithoutAnyPermissionEndsTheRunAfterOneReport) {
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0);
   const ObjectTable objects{};
-  const Unprivileged result =
-      runUnprivileged(level, [&](RunContext& run) { runLevelEditor(run, objects); });
+  const Unprivileged result = runUnprivileged(
+      level, [&](RunContext& run, const LevelLocation& at) { runLevelEditor(run, at, objects); });
   EXPECT_EQ(0, result.exitStatus);
   EXPECT_EQ(kReport75, result.transcript);
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0644);

@@ -13,8 +13,8 @@
 #include "level/map_view.h"
 #include "level/value_editors.h"
 #include "steps/error_trap.h"
+#include "steps/level_location.h"
 #include "steps/run_context.h"
-#include "steps/run_state.h"
 #include "support/fake_console.h"
 #include "support/run_end_throws.h"
 #include "support/temp_dir.h"
@@ -40,23 +40,23 @@ class LevelRun {
   explicit LevelRun(std::deque<std::string> answers = {},
                     platform::FileSystem& fileSystem = platform::systemFileSystem())
       : console(std::move(answers)), files(fileSystem) {
-    state.tablesLoaded = true;
-    state.levelFileName = dir.file(kLevelName);
-    state.recordBase = kRecordBase;
+    location.levelFileName = dir.file(kLevelName);
+    location.recordBase = kRecordBase;
   }
 
   void writeLevel(const std::string& bytes) const { dir.write(kLevelName, bytes); }
   std::string levelBytes() const { return dir.read(kLevelName); }
 
-  // Runs a part of the editor; the exit status when it ended the run, nothing when it returned.
+  // Runs a part of the editor on the location; the exit status when it ended the run, nothing
+  // when it returned.
   template <class Part>
   std::optional<int> run(Part&& part) {
-    return exitStatusOf([&] { part(context); });
+    return exitStatusOf([&] { part(context, location); });
   }
 
   // Opens the level through the header view and forgets what it printed.
   void openLevel() {
-    showLevelHeader(context);
+    showLevelHeader(context, location);
     console.items.clear();
     console.tones.clear();
   }
@@ -65,9 +65,9 @@ class LevelRun {
   TempDir dir;
   FakeConsole console;
   FileChannels files;
-  RunState state;
-  ErrorTrap trap{console, state};
-  RunContext context{console, files, trap, state};
+  LevelLocation location;
+  ErrorTrap trap{console};
+  RunContext context{console, files, trap};
 };
 
 }  // namespace qv::test

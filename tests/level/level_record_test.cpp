@@ -28,12 +28,12 @@ template <class ReadOne>
 Reads readRecord(float recordBase, const std::string& image, ReadOne readOne) {
   LevelRun level;
   level.writeLevel(image);
-  level.state.recordBase = recordBase;
+  level.location.recordBase = recordBase;
   EXPECT_TRUE(
-      level.trap(level.files.openByteFile(level.state.levelFileName, kLevelChannel, kMustExist)));
+      level.trap(level.files.openByteFile(level.location.levelFileName, kLevelChannel, kMustExist)));
   Reads reads;
   Text buffer(1, ' ');
-  level.run([&](RunContext& run) { readOne(run, buffer, reads); });
+  level.run([&](RunContext& run, const LevelLocation& at) { readOne(run, at, buffer, reads); });
   reads.transcript = level.console.transcript();
   return reads;
 }
@@ -59,16 +59,18 @@ TEST(RecordSpan, GivesWhatAReadOfEachByteAloneGives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const Reads byteByByte =
-        readRecord(c.recordBase, image, [](RunContext& run, Text& buffer, Reads& reads) {
-          for (int offset = 0; offset <= kLastOffset; ++offset) {
-            reads.completed.push_back(readRecordByte(run, offset, buffer));
-            reads.buffers.push_back(buffer);
-          }
-        });
-    const Reads spans =
-        readRecord(c.recordBase, image, [](RunContext& run, Text& buffer, Reads& reads) {
-          const RecordSpan header(run, 0, 14);
-          const RecordSpan rest(run, 15, kLastOffset);
+        readRecord(c.recordBase, image,
+                   [](RunContext& run, const LevelLocation& at, Text& buffer, Reads& reads) {
+                     for (int offset = 0; offset <= kLastOffset; ++offset) {
+                       reads.completed.push_back(readRecordByte(run, at, offset, buffer));
+                       reads.buffers.push_back(buffer);
+                     }
+                   });
+    const Reads spans = readRecord(
+        c.recordBase, image,
+        [](RunContext& run, const LevelLocation& at, Text& buffer, Reads& reads) {
+          const RecordSpan header(run, at, 0, 14);
+          const RecordSpan rest(run, at, 15, kLastOffset);
           for (int offset = 0; offset <= kLastOffset; ++offset) {
             reads.completed.push_back((offset < 15 ? header : rest).take(run, offset, buffer));
             reads.buffers.push_back(buffer);

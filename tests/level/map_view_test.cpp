@@ -56,7 +56,9 @@ std::string recordWithMap(unsigned char lead, const std::vector<unsigned char>& 
 std::vector<FakeConsole::Item> drawMap(LevelRun& level) {
   level.openLevel();
   const ObjectTable objects = testObjects();
-  EXPECT_EQ(0, level.run([&](RunContext& run) { drawLevelMap(run, objects); }));
+  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at) {
+    drawLevelMap(run, at, objects);
+  }));
   // All files are closed at the end.
   EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(kLevelChannel, 1, 1).failure);
   return level.console.items;
@@ -187,8 +189,8 @@ TEST(MapView, CellsBehindTheEndOfTheFileAreBlankWithoutReport) {
 // cells and its last cells come from their own bytes.
 TEST(MapView, RecordNearTwoToTheTwentyFourthDrawsItsOwnBytes) {
   LevelRun level;
-  level.state.recordBase = 16776872;  // a level index entry of 16776871
-  const double lastPosition = positionOf(level.state, kMapLast);
+  level.location.recordBase = 16776872;  // a level index entry of 16776871
+  const double lastPosition = positionOf(level.location, kMapLast);
   ASSERT_EQ(16777217.0, lastPosition);
   { std::ofstream out(level.dir.file(LevelRun::kLevelName), std::ios::binary); }
   std::filesystem::resize_file(level.dir.file(LevelRun::kLevelName), 16777217);

@@ -37,7 +37,7 @@ struct EditorCase {
 };
 
 void expectEditorCase(const EditorCase& c, const std::string& prompt, int recordOffset, int width,
-                      void (*edit)(RunContext&)) {
+                      void (*edit)(RunContext&, const LevelLocation&)) {
   LevelRun level({c.answer});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -124,9 +124,10 @@ TEST(ValueEditors, HeaderByte) {
       {"40000", "\x33", std::string(kReport6) + "failed - inserted 51 \n"},
   };
   for (const auto& c : kCases) {
-    expectEditorCase(c, "new requirement", kCrystalRequirement, 1, [](RunContext& run) {
-      editHeaderByte(run, "new requirement", kCrystalRequirement);
-    });
+    expectEditorCase(c, "new requirement", kCrystalRequirement, 1,
+                     [](RunContext& run, const LevelLocation& at) {
+                       editHeaderByte(run, at, "new requirement", kCrystalRequirement);
+                     });
   }
 }
 
@@ -137,10 +138,12 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   const std::string report63 = "UNEXPECTED ERROR\nERROR CODE 63 \n";
   LevelRun level({"300", "7"});
   level.writeLevel(imageWithRecord(kRecord));
-  level.state.recordBase = -10;
+  level.location.recordBase = -10;
   level.openLevel();
   level.run(editTimeLimit);
-  level.run([](RunContext& run) { editHeaderByte(run, "new x start", kStartX); });
+  level.run([](RunContext& run, const LevelLocation& at) {
+    editHeaderByte(run, at, "new x start", kStartX);
+  });
   EXPECT_EQ("time? 300\n" + report63 + report63 + report63 +
                 "failed - inserted 300 \n\n"
                 "new x start? 7\n" +
@@ -158,15 +161,12 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   FakeConsole console({"600", "9"});
   auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
   FileChannels files(failingDisk);
-  RunState state;
-  state.tablesLoaded = true;
-  state.levelFileName = dir.file("level.nes");
-  state.recordBase = kRecordBase;
-  ErrorTrap trap{console, state};
-  RunContext run{console, files, trap, state};
-  ASSERT_EQ(Failure::none, files.openByteFile(state.levelFileName, kLevelChannel, kMustExist));
-  editTimeLimit(run);
-  editHeaderByte(run, "new x start", kStartX);
+  const LevelLocation level{dir.file("level.nes"), kRecordBase};
+  ErrorTrap trap{console};
+  RunContext run{console, files, trap};
+  ASSERT_EQ(Failure::none, files.openByteFile(level.levelFileName, kLevelChannel, kMustExist));
+  editTimeLimit(run, level);
+  editHeaderByte(run, level, "new x start", kStartX);
   const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
   EXPECT_EQ("time? 600\n" + report75 + report75 + "failed - inserted 8721 \n\nnew x start? 9\n" +
                 report75 + report75 + "failed - inserted 68 \n\n",
@@ -318,7 +318,7 @@ TEST(HeaderQuestions, RandomAnswersChangeOnlyWhatWasAsked) {
       }
     }
     LevelRun level(answers);
-    level.state.recordBase = static_cast<Real>(recordBase);
+    level.location.recordBase = static_cast<Real>(recordBase);
     level.writeLevel(file);
     level.openLevel();
     EXPECT_EQ(std::nullopt, level.run(askHeaderChanges));

@@ -14,9 +14,7 @@ using test::FakeConsole;
 
 TEST(ErrorTrap, ReportsAnyOtherFailureAndLetsTheRunGoOn) {
   FakeConsole console;
-  RunState state;
-  state.tablesLoaded = true;
-  ErrorTrap trap(console, state);
+  ErrorTrap trap(console);
 
   EXPECT_FALSE(trap(Failure::illegalFunctionCall));
   EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 5 \n", console.transcript());
@@ -32,39 +30,51 @@ TEST(ErrorTrap, ReportsAnyOtherFailureAndLetsTheRunGoOn) {
 
 TEST(ErrorTrap, NoFailureIsNoReport) {
   FakeConsole console;
-  RunState state;
-  ErrorTrap trap(console, state);
+  ErrorTrap trap(console);
   EXPECT_TRUE(trap(Failure::none));
   EXPECT_TRUE(console.items.empty());
   EXPECT_TRUE(console.tones.empty());
 }
 
-TEST(ErrorTrap, MissingDataFileEndsTheRunWithTheRequestToPrepareThem) {
-  FakeConsole console;
-  RunState state;
-  ErrorTrap trap(console, state);
-  EXPECT_EQ(0, exitStatusOf([&trap] { trap(Failure::fileNotFound); })) << "the run went on";
-  EXPECT_EQ("PLEASE RUN QVPREP.EXE FIRST!\n", console.transcript());
-  EXPECT_TRUE(console.tones.empty());
+// The step that opens a file says which one it is: a missing data file sends the user to the
+// preparation tool, a missing level file is named back; both end the run without a tone.
+TEST(ErrorTrap, AMissingFileEndsTheRunWithTheMessageForThatFile) {
+  const struct {
+    FileToOpen file;
+    const char* transcript;
+  } kCases[] = {
+      {FileToOpen::dataFile(), "PLEASE RUN QVPREP.EXE FIRST!\n"},
+      {FileToOpen::levelFile("nosuch.nes"),
+       "nosuch.nes does not exist. Try a diffrent file name.\n"},
+      {FileToOpen::levelFile(""), " does not exist. Try a diffrent file name.\n"},
+  };
+  for (const auto& c : kCases) {
+    FakeConsole console;
+    ErrorTrap trap(console);
+    EXPECT_EQ(0, exitStatusOf([&] { trap(Failure::fileNotFound, c.file); })) << "the run went on";
+    EXPECT_EQ(c.transcript, console.transcript());
+    EXPECT_TRUE(console.tones.empty());
+  }
 }
 
-TEST(ErrorTrap, MissingLevelFileEndsTheRunWithItsName) {
-  FakeConsole console;
-  RunState state;
-  state.tablesLoaded = true;
-  state.levelFileName = "nosuch.nes";
-  ErrorTrap trap(console, state);
-  EXPECT_EQ(0, exitStatusOf([&trap] { trap(Failure::fileNotFound); })) << "the run went on";
-  EXPECT_EQ("nosuch.nes does not exist. Try a diffrent file name.\n", console.transcript());
+// Any other failure of an opening step is reported like every failure, and the run goes on.
+TEST(ErrorTrap, AFileThatCannotBeOpenedOtherwiseIsReportedAndTheRunGoesOn) {
+  for (const FileToOpen& file : {FileToOpen::dataFile(), FileToOpen::levelFile("level.nes")}) {
+    FakeConsole console;
+    ErrorTrap trap(console);
+    EXPECT_EQ(std::nullopt, exitStatusOf([&] {
+                EXPECT_FALSE(trap(Failure::pathFileAccessError, file));
+                EXPECT_TRUE(trap(Failure::none, file));
+              }));
+    EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 75 \n", console.transcript());
+  }
 }
 
 // A procedure whose steps fail on purpose: each failing step is reported, what it was to
 // assign keeps its old value, and the next step runs.
 TEST(ErrorTrap, AFailingStepIsReportedAndTheNextStepRuns) {
   FakeConsole console;
-  RunState state;
-  state.tablesLoaded = true;
-  ErrorTrap trap(console, state);
+  ErrorTrap trap(console);
 
   int value = 7;
   int steps = 0;
@@ -83,9 +93,7 @@ TEST(ErrorTrap, AFailingStepIsReportedAndTheNextStepRuns) {
 
 TEST(ErrorTrap, AFailingTestGoesOnWithTheBranchWrittenBelowIt) {
   FakeConsole console;
-  RunState state;
-  state.tablesLoaded = true;
-  ErrorTrap trap(console, state);
+  ErrorTrap trap(console);
   EXPECT_TRUE(trap.goesOnBelow({true}));
   EXPECT_FALSE(trap.goesOnBelow({false}));
   EXPECT_TRUE(console.items.empty());

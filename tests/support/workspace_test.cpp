@@ -8,7 +8,6 @@
 #include "files/file_channels.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
-#include "steps/run_state.h"
 #include "support/fake_console.h"
 
 namespace qv::test {
@@ -21,9 +20,8 @@ TEST(Workspace, ItsDataFilesLoadAsDescribedAndPointAtItsRecords) {
   WorkingDirectory cd(ws.dir.path());
   FakeConsole console;
   FileChannels files;
-  RunState state;
-  ErrorTrap trap(console, state);
-  RunContext run{console, files, trap, state};
+  ErrorTrap trap(console);
+  RunContext run{console, files, trap};
   GameTables tables;
   loadGameTables(run, tables);
   EXPECT_EQ("", console.transcript()) << "no failure while loading";

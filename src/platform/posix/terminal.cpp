@@ -268,7 +268,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
     if (g_continues != g_continuesRead) {
       // Also a continue that came between reads: the caller may have missed it.
       g_continuesRead = g_continues;
-      result.continued = true;
       break;
     }
     if (stoppedForTerminal(fd)) {
@@ -282,14 +281,12 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
         continue;
       }
       result.ended = true;
-      result.error = errno;
       break;
     }
     if (ready == 0) {
       if (leftMs >= 0) {
         leftMs -= sliceMs;
         if (leftMs <= 0) {
-          result.timedOut = true;
           break;
         }
       }
@@ -302,7 +299,6 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
         continue;
       }
       result.ended = true;
-      result.error = errno;
       break;
     }
     if (count == 0) {
@@ -316,7 +312,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
   return result;
 }
 
-TerminalSession::TerminalSession(int inputFd, bool rawInput, int outputFd, bool resetOutput) {
+TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
+                                 SessionOutput output) {
+  const bool rawInput = input == SessionInput::raw;
+  const bool resetOutput = output == SessionOutput::reset;
   if (resetOutput) {
     g_saved.outputFd = outputFd;
     g_saved.resetPending = 1;

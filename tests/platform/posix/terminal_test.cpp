@@ -51,7 +51,7 @@ int inChild(const std::function<int()>& body, const std::function<void(pid_t)>& 
     _exit(body());
   }
   if (meanwhile) {
-    (void)readSome(readiness.fds[0], 10'000, false);
+    (void)readSome(readiness.fds[0], 10'000, kUnbreakableRead);
     // The child goes on from ready() into the wait the signal is meant for.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     meanwhile(child);
@@ -70,7 +70,7 @@ TEST(Terminal, WritesAllBytesAndReadsWhatIsThere) {
   });
   std::string got;
   for (;;) {
-    ReadResult r = readSome(p.fds[0], -1, false);
+    ReadResult r = readSome(p.fds[0], -1, kUnbreakableRead);
     if (r.ended) {
       break;
     }
@@ -82,12 +82,13 @@ TEST(Terminal, WritesAllBytesAndReadsWhatIsThere) {
 
 TEST(Terminal, ReadTimesOutWithNothing) {
   Pipe p;
-  const ReadResult r = readSome(p.fds[0], 30, false);
-  EXPECT_TRUE(r.timedOut);
+  const ReadResult r = readSome(p.fds[0], 30, kUnbreakableRead);
   EXPECT_FALSE(r.ended);
+  EXPECT_FALSE(r.interrupted);
   EXPECT_TRUE(r.bytes.empty());
-  const ReadResult now = readSome(p.fds[0], 0, false);
-  EXPECT_TRUE(now.timedOut);
+  const ReadResult now = readSome(p.fds[0], 0, kUnbreakableRead);
+  EXPECT_FALSE(now.ended);
+  EXPECT_TRUE(now.bytes.empty());
 }
 
 TEST(Terminal, WriteToAClosedPipeReportsTheError) {
@@ -104,7 +105,7 @@ TEST(Terminal, SigintDuringABreakableReadIsABreak) {
       [&] {
         TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
         ready();
-        const ReadResult r = readSome(p.fds[0], -1, true);
+        const ReadResult r = readSome(p.fds[0], -1, kBreakableRead);
         return r.interrupted ? 42 : 1;
       },
       [](pid_t child) { kill(child, SIGINT); });
@@ -120,7 +121,7 @@ TEST(Terminal, SigintBetweenThePromptAndTheBreakableReadIsABreak) {
     TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
     openBreakWindow();
     (void)raise(SIGINT);
-    const ReadResult r = readSome(p.fds[0], -1, true);
+    const ReadResult r = readSome(p.fds[0], -1, kBreakableRead);
     return r.interrupted ? 42 : 1;
   });
   ASSERT_TRUE(WIFEXITED(status));
@@ -133,7 +134,7 @@ TEST(Terminal, SigintOutsideABreakableReadEndsTheProcessByTheSignal) {
       [&] {
         TerminalSession session(p.fds[0], kInputAsItIs, 1, kOutputAsItIs);
         ready();
-        (void)readSome(p.fds[0], -1, false);
+        (void)readSome(p.fds[0], -1, kUnbreakableRead);
         return 1;
       },
       [](pid_t child) { kill(child, SIGINT); });
@@ -158,7 +159,7 @@ struct Pty {
   std::string drain() const {
     std::string bytes;
     for (;;) {
-      const ReadResult r = readSome(master, 50, false);
+      const ReadResult r = readSome(master, 50, kUnbreakableRead);
       if (r.bytes.empty()) {
         return bytes;
       }
@@ -236,7 +237,7 @@ TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const int status = inChild([&] {
     TerminalSession session(pty.slave, kRawInput, pty.slave, kOutputAsItIs);
-    const ReadResult r = readSome(pty.slave, 500, false);
+    const ReadResult r = readSome(pty.slave, 500, kUnbreakableRead);
     return r.bytes == "ab" ? 0 : 1;
   });
   ASSERT_TRUE(WIFEXITED(status));
