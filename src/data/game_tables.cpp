@@ -67,7 +67,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
     // A file that cannot be opened leaves its table empty: reading on a channel that is not
     // open would only repeat one report per record.
     const HeldFile objectFile(files);
-    bool objectsReadable = trap(files.openItemFile("qvobj2.dat", objectFile.channel()), FileToOpen::dataFile());
+    bool objectsReadable =
+        trap(files.openItemFile("qvobj2.dat", objectFile.channel()), FileToOpen::dataFile());
     while (objectsReadable && recordCounter < kFirstUnreadSlot) {
       // Each record starts afresh, so a read that fails never carries one object's values
       // into the slots after it.
@@ -87,7 +88,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   int levelCounter = 1;
   {
     const HeldFile levelFile(files);
-    bool levelsReadable = trap(files.openItemFile("levels.dat", levelFile.channel()), FileToOpen::dataFile());
+    bool levelsReadable =
+        trap(files.openItemFile("levels.dat", levelFile.channel()), FileToOpen::dataFile());
     while (levelsReadable && levelCounter < kFirstUnreadLevel) {
       // A level whose offset could not be read stays not located rather than taking the
       // previous level's offset, where an edit would change the wrong level.

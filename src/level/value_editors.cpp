@@ -47,8 +47,8 @@ bool beginFieldChange(RunContext& run, std::optional<ChangeGuard>& change) {
 
 // Puts back the first count bytes the field held before its change, on the disk; a failure is
 // reported, and the read-back then shows what the file holds.
-void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change,
-               int recordOffset, const Text& before, std::size_t count) {
+void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change, int recordOffset,
+               const Text& before, std::size_t count) {
   if (count == 0) {
     return;
   }
@@ -69,12 +69,11 @@ void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change,
 // 4. A failure of either is reported, once. A file that may only be read refuses every write
 //    and stays as it was, so the read-back shows what it holds; after any other failure the
 //    bytes that went in are put back (a failed undo is reported too), and nothing is proven.
-bool changeField(RunContext& run, const LevelLocation& level, ChangeGuard& change,
-                 int recordOffset, const Text& bytes) {
+bool changeField(RunContext& run, const LevelLocation& level, ChangeGuard& change, int recordOffset,
+                 const Text& bytes) {
   Text before;
-  if (!run.trap.assign(before,
-                       run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset),
-                                             bytes.size()))) {
+  if (!run.trap.assign(before, run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset),
+                                                     bytes.size()))) {
     return false;
   }
   run.console.writeOut();
@@ -194,9 +193,8 @@ void editHeaderByte(RunContext& run, const LevelLocation& level, const Text& pro
   bool readBack = false;
   {
     std::optional<ChangeGuard> change;
-    provable =
-        fits && beginFieldChange(run, change) &&
-        changeField(run, level, *change, recordOffset, valueText);
+    provable = fits && beginFieldChange(run, change) &&
+               changeField(run, level, *change, recordOffset, valueText);
     readBack = readRecordByte(run, level, recordOffset, valueText);
   }
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
