@@ -29,6 +29,20 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
+// The sanitizer build reserves a huge address space and descriptors of its own, so that
+// limits on either tell nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kOldDump = "ZUNK LEVEL DUMP!" + std::string(347, '\x42');
 
 // The reader goes away while qvedit waits for the new time limit; the answer that asks for
@@ -133,6 +147,9 @@ TEST(WriteOnlyDirectory, AnExportIntoItIsRefusedBeforeTheOldDumpIsReplaced) {
 // With no descriptor left for the directory the export is refused as too many files (67),
 // before the rename.
 TEST(DescriptorLimit, AnExportWithoutADescriptorForItsDirectoryKeepsTheOldDump) {
+  if (kSanitized) {
+    GTEST_SKIP() << "the sanitizer needs descriptors of its own";
+  }
   Workspace ws;
   ws.writeFiles();
   ws.dir.write("castle5.ono", kOldDump);
@@ -150,24 +167,12 @@ TEST(DescriptorLimit, AnExportWithoutADescriptorForItsDirectoryKeepsTheOldDump) 
   EXPECT_EQ(before, snapshotOf(ws.dir.path()));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // One object name of 100 MB: read within a memory limit of half as much again, since an item
 // costs about its own size; under a limit below its size the run ends with the message and
 // 255, no file changed.
 TEST(MemoryLimit, AHugeItemFitsInAboutItsSizeAndBeyondTheLimitEndsTheRun) {
   if (kSanitized) {
-    GTEST_SKIP() << "the sanitizer reserves more address space than any limit leaves";
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit leaves";
   }
   constexpr std::size_t kItemBytes = 100'000'000;
   const struct {
