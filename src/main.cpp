@@ -130,12 +130,53 @@ void writeOutput(std::string_view bytes) {
 // file is changed after it, and the terminal is not left raw by an abort.
 void outOfMemory() { stopAtOnce("qvedit: out of memory\n"); }
 
+constexpr std::string_view kUsage =
+    "usage: qvedit [--version | --help]\n"
+    "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
+    "header values, offers to change each in place, and draws its map. It also exports a\n"
+    "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
+    "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
+    "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
+    "The manual page: qvedit(1).\n";
+
+// The program's own arguments, answered before the screen is touched; a run takes none. Gives
+// the exit status of a run that ends with the answer, nothing for a run that goes on.
+std::optional<int> answerArguments(int argc, char** argv) {
+  if (argc <= 1) {
+    return std::nullopt;
+  }
+  const std::string_view argument = argv[1];
+  if (argc == 2 && (argument == "--version" || argument == "--help")) {
+    const std::string text =
+        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : std::string(kUsage);
+    const int error = qv::platform::writeAll(kOutputFd, text);
+    if (error != 0) {
+      const std::string message =
+          std::string("qvedit: cannot write output: ") + std::strerror(error) + "\n";
+      (void)qv::platform::writeAll(kErrorFd, message);
+      return 255;
+    }
+    return 0;
+  }
+  const std::string_view unknown =
+      argument == "--version" || argument == "--help" ? std::string_view(argv[2]) : argument;
+  std::string message = "qvedit: unknown argument ";
+  message += unknown;
+  message += "\n";
+  message += kUsage;
+  (void)qv::platform::writeAll(kErrorFd, message);
+  return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Before any file is opened: a file given descriptor 1 would receive the console's output.
   if (!qv::platform::openClosedStandardStreams()) {
     return 255;
+  }
+  if (const std::optional<int> status = answerArguments(argc, argv)) {
+    return *status;
   }
   qv::platform::ignoreFileSizeSignal();
   std::set_new_handler(outOfMemory);

@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,14 +33,20 @@ std::string outputOf(const std::string& command) {
   return output;
 }
 
+// qvedit-demo's page, built beside qvedit's.
+std::string demoManual() {
+  return (std::filesystem::path(QVEDIT_MANUAL).parent_path() / "qvedit-demo.1").string();
+}
+
 TEST(Manual, FormatsWithoutWarnings) {
   if (system("command -v groff >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "groff is not installed (tools/install-deps installs it)";
   }
   const std::string manual = QVEDIT_MANUAL;
   EXPECT_EQ("", outputOf("groff -man -t -ww -z -Tutf8 '" + manual + "'"));
+  EXPECT_EQ("", outputOf("groff -man -ww -z -Tutf8 '" + demoManual() + "'"));
   const std::string page = outputOf("groff -man -t -Tutf8 -P-c -P-b -P-u '" + manual + "'");
-  for (const char* section : {"THE DIALOGUE", "FILES", "DATA FILES", "LEVEL DUMPS",
+  for (const char* section : {"OPTIONS", "THE DIALOGUE", "FILES", "DATA FILES", "LEVEL DUMPS",
                               "THE LINE EDITOR", "END OF INPUT", "BREAK", "EXIT STATUS"}) {
     EXPECT_NE(std::string::npos, page.find(section)) << section;
   }
@@ -49,6 +58,7 @@ TEST(Manual, PassesMandocsLint) {
     GTEST_SKIP() << "mandoc is not installed (tools/install-deps installs it)";
   }
   EXPECT_EQ("", outputOf("mandoc -Tlint -W style '" + std::string(QVEDIT_MANUAL) + "'"));
+  EXPECT_EQ("", outputOf("mandoc -Tlint -W style '" + demoManual() + "'"));
 }
 
 std::string fileText(const std::string& path) {
@@ -68,15 +78,39 @@ TEST(Manual, TitleLineAndReadmeCarryTheProjectsVersion) {
       << "README.md does not name qvedit " QVEDIT_VERSION;
 }
 
+// Installs the build into prefix and gives what cmake said. The install writes its list of
+// files into the build tree (install_manifest.txt), so two tests that install at once would
+// write it together: the lock beside it lets one at a time.
+std::string installInto(const std::filesystem::path& prefix) {
+  const std::string lockName = std::string(QVEDIT_BUILD_DIR) + "/test-install.lock";
+  const int lock = open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    ADD_FAILURE() << "cannot lock " << lockName;
+  }
+  const std::string said = outputOf("cmake --install '" + std::string(QVEDIT_BUILD_DIR) +
+                                    "' --prefix '" + prefix.string() + "'");
+  if (lock >= 0) {
+    close(lock);
+  }
+  return said;
+}
+
+// What a plain install holds: the two programs, their manual pages and the news. The Debian
+// documents are the package's alone (a distribution writes its own).
 TEST(Manual, IsInstalledWithTheProgram) {
-  char pattern[] = "/tmp/qvedit-install-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string prefix = pattern;
-  outputOf("cmake --install '" + std::string(QVEDIT_BUILD_DIR) + "' --prefix '" + prefix + "'");
-  EXPECT_EQ(0, access((prefix + "/bin/qvedit").c_str(), X_OK));
-  EXPECT_EQ(0, access((prefix + "/share/man/man1/qvedit.1.gz").c_str(), R_OK));
-  EXPECT_EQ(0, access((prefix + "/share/doc/qvedit/copyright").c_str(), R_OK));
-  EXPECT_EQ(0, system(("rm -rf '" + prefix + "'").c_str()));
+  test::TempDir prefix;
+  const std::string said = installInto(prefix.path());
+  const std::string at = prefix.path().string();
+  for (const char* program : {"/bin/qvedit", "/bin/qvedit-demo"}) {
+    EXPECT_EQ(0, access((at + program).c_str(), X_OK)) << program << "\n" << said;
+  }
+  for (const char* file : {"/share/man/man1/qvedit.1.gz", "/share/man/man1/qvedit-demo.1.gz",
+                           "/share/doc/qvedit/NEWS.md"}) {
+    EXPECT_EQ(0, access((at + file).c_str(), R_OK)) << file << "\n" << said;
+  }
+  for (const char* file : {"/share/doc/qvedit/copyright", "/share/doc/qvedit/changelog.gz"}) {
+    EXPECT_NE(0, access((at + file).c_str(), F_OK)) << file << " is the package's alone";
+  }
 }
 
 // The example commands of the page: each block between .nf and .fi of EXAMPLES, its roff
@@ -112,12 +146,12 @@ TEST(Manual, TheExamplesWorkAfterAnInstall) {
   const std::string script = exampleScript();
   ASSERT_NE(std::string::npos, script.find("for n in")) << script;
   test::TempDir prefix;
-  outputOf("cmake --install '" + std::string(QVEDIT_BUILD_DIR) + "' --prefix '" +
-           prefix.path().string() + "'");
+  installInto(prefix.path());
   test::TempDir dir;
-  ASSERT_EQ(
-      0, system(("'" + std::string(QVEDIT_MAKE_DEMO) + "' '" + dir.path().string() + "' >/dev/null")
-                    .c_str()));
+  // The installed generator: a newcomer with only the package has it too.
+  ASSERT_EQ(0, system(("'" + prefix.path().string() + "/bin/qvedit-demo' --force '" +
+                       dir.path().string() + "' >/dev/null")
+                          .c_str()));
   const std::string rom = dir.read("quorvane.nes");
   const test::PipeRunResult run =
       test::runPiped(dir.path(), "", std::chrono::seconds(120),

@@ -8,11 +8,15 @@
 #include <unistd.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "fault/directory_snapshot.h"
 #include "support/child_process.h"
 #include "support/pipe_run.h"
+#include "support/pseudo_terminal.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -79,6 +83,15 @@ TEST(OutputFailure, StopsTheRunBeforeAnyChangeAndSaysWhy) {
   };
   for (const OutputCase& c : kCases) {
     SCOPED_TRACE(c.what);
+    const bool needsPty = std::string_view(c.what) == "hung-up terminal";
+    if (const std::optional<std::string> why = whyNoPseudoTerminal(); needsPty && why) {
+      if (underCi()) {
+        ADD_FAILURE() << *why << " (CI=true: a case that cannot run fails)";
+      } else {
+        std::cout << "the case \"" << c.what << "\" is left out: " << *why << "\n";
+      }
+      continue;
+    }
     Workspace ws;
     ws.writeFiles();
     const auto before = snapshotOf(ws.dir.path());

@@ -39,7 +39,17 @@ void becomeProgram(int input, int output, int error, const char* directory, char
   if (inChild) {
     inChild();
   }
-  if ((!asNobody || dropPrivileges()) && chdir(directory) == 0) {
+  const bool dropped = !asNobody || dropPrivileges();
+  if (dropped && chdir(directory) != 0) {
+    // What a build daemon's private TMPDIR gives a test run as root, when the build tree is
+    // out of reach too (support/temp_dir.cpp).
+    static const char kUnreachable[] =
+        "cannot start the program: its working directory is out of its user's reach\n";
+    const ssize_t ignored = write(STDERR_FILENO, kUnreachable, sizeof kUnreachable - 1);
+    static_cast<void>(ignored);
+    _exit(127);
+  }
+  if (dropped) {
     if (envp != nullptr) {
       execve(argv[0], argv, envp);
     } else {

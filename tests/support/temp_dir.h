@@ -5,8 +5,9 @@
 
 namespace qv::test {
 
-// A fresh directory under the system's temporary directory, removed with all it holds when
-// the object goes; the process's working directory is moved into it and back when asked.
+// A fresh directory under the system's temporary directory (as root with a private one, under
+// the build tree, where the user nobody can reach it), removed with all it holds when the
+// object goes; the process's working directory is moved into it and back when asked.
 class TempDir {
  public:
   TempDir();

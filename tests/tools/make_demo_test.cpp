@@ -2,12 +2,15 @@
 // by the item syntax on their own, and once more through qvedit's own file services.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "files/file_channels.h"
+#include "support/pipe_run.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -207,16 +210,67 @@ TEST_F(DemoWorkspace, QveditReadsTheItemsAsWritten) {
   EXPECT_EQ(Failure::inputPastEndOfFile, files.readNumberItem(1).failure);
 }
 
-TEST(DemoGenerator, RewritesTheSameBytesAndRefusesADirectoryItCannotMake) {
+// A workspace the user already has is theirs: only --force writes over it, and then only the
+// three files, each with the same bytes as a fresh one.
+TEST(DemoGenerator, RefusesADirectoryThatHoldsAnythingUnlessForced) {
   test::TempDir dir;
   ASSERT_EQ(0, runGenerator(dir.path().string()));
   const std::string first = dir.read("quorvane.nes") + dir.read("qvobj2.dat");
   dir.write("quorvane.nes", "changed by the user");
-  ASSERT_EQ(0, runGenerator(dir.path().string()));
+  dir.write("notes.txt", "the user's own");
+  const test::PipeRunResult refused =
+      test::runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_MAKE_DEMO, "."});
+  EXPECT_EQ(1, refused.exitStatus);
+  EXPECT_NE(std::string::npos, refused.errors.find("is not empty; --force")) << refused.errors;
+  EXPECT_EQ("changed by the user", dir.read("quorvane.nes"));
+
+  const test::PipeRunResult forced =
+      test::runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_MAKE_DEMO, "--force", "."});
+  EXPECT_EQ(0, forced.exitStatus) << forced.errors;
+  EXPECT_NE(std::string::npos, forced.output.find("cd . && qvedit\n")) << forced.output;
   EXPECT_EQ(first, dir.read("quorvane.nes") + dir.read("qvobj2.dat"));
+  EXPECT_EQ("the user's own", dir.read("notes.txt"));
 
   dir.write("plain", "a file, not a directory");
   EXPECT_NE(0, runGenerator(dir.file("plain") + "/demo"));
+}
+
+// No argument is ever taken for a directory to write into but the one it names: an option
+// the generator does not know is refused with the usage, nothing written anywhere.
+TEST(DemoGenerator, AnswersItsOptionsAndWritesNothingForAWrongArgument) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output;  // the start of the standard output
+    std::string errors;  // a part of the standard error
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "usage: qvedit-demo [--force] DIRECTORY\n", ""},
+      {{"--version"}, 0, "qvedit-demo " QVEDIT_VERSION "\n", ""},
+      {{"--help", "ws"}, 0, "usage: ", ""},
+      {{}, 2, "", "usage: qvedit-demo"},
+      {{"--frce", "ws"}, 2, "", "qvedit-demo: unknown option --frce\nusage: "},
+      {{"-h"}, 2, "", "unknown option -h"},
+      {{"ws", "other"}, 2, "", "one DIRECTORY only"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    std::vector<std::string> command = {QVEDIT_MAKE_DEMO};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const test::PipeRunResult run =
+        test::runPiped(dir.path(), "", std::chrono::seconds(10), command);
+    const std::string what = c.arguments.empty() ? "(none)" : c.arguments.front();
+    EXPECT_EQ(c.status, run.exitStatus) << what;
+    EXPECT_EQ(0u, run.output.find(c.output)) << what << ": " << run.output;
+    EXPECT_NE(std::string::npos, run.errors.find(c.errors)) << what << ": " << run.errors;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << what << " wrote into the directory";
+  }
+  // "--" ends the options: a directory may be named like one.
+  test::TempDir dir;
+  const test::PipeRunResult run =
+      test::runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_MAKE_DEMO, "--", "--help"});
+  EXPECT_EQ(0, run.exitStatus) << run.errors;
+  EXPECT_TRUE(dir.exists("--help/quorvane.nes"));
 }
 
 }  // namespace

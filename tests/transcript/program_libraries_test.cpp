@@ -15,7 +15,7 @@ namespace {
 
 TEST(ProgramLibraries, OnlyTheCLibraryIsLoadedAtTheStart) {
 #if !QVEDIT_PROGRAM_LINKS_C_ONLY
-  GTEST_SKIP() << "built with the shared C++ runtime, the sanitizers, Clang, or not optimised";
+  GTEST_SKIP() << QVEDIT_PROGRAM_LINKS_OTHERS_BECAUSE;
 #endif
   TempDir dir;
   // The dynamic loader lists what it loads for the program, and stops before running it.

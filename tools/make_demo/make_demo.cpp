@@ -1,7 +1,9 @@
 // Writes the demo workspace: a ROM image of its own bytes with a dozen levels, and the two data
 // files qvedit reads, "qvobj2.dat" (the objects) and "levels.dat" (where each level lies).
 //
-//   qvedit_make_demo DIR    creates DIR if need be and (over)writes the three files in it
+//   qvedit-demo [--force] DIRECTORY   creates DIRECTORY if need be and writes the three files
+//                                     in it; a directory that holds anything is left alone
+//                                     unless --force says to overwrite the three there
 //
 // Everything here is made up for the demo: the objects, their looks and the levels.
 #include <array>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -380,24 +383,98 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
   return !out.fail();
 }
 
+constexpr const char* kUsage =
+    "usage: qvedit-demo [--force] DIRECTORY\n"
+    "Writes a made-up demo workspace for qvedit into DIRECTORY (created if need be): the ROM\n"
+    "image quorvane.nes with twelve levels and the data files qvobj2.dat and levels.dat.\n"
+    "A DIRECTORY that is not empty is refused unless --force is given; then those three\n"
+    "files in it are overwritten and nothing else is touched.\n"
+    "  --force    write into a directory that is not empty\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "The manual page: qvedit-demo(1).\n";
+
+struct Request {
+  std::filesystem::path dir;
+  bool force = false;
+};
+
+// Reads the arguments; an answer for the user (help, version, a mistake) ends the run with its
+// status, otherwise the request comes back.
+std::optional<Request> readArguments(int argc, char** argv, int& status) {
+  Request request;
+  bool named = false;
+  bool optionsEnded = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string_view argument = argv[k];
+    if (!optionsEnded && argument == "--help") {
+      std::fputs(kUsage, stdout);
+      status = std::fflush(stdout) == 0 ? 0 : 1;
+      return std::nullopt;
+    }
+    if (!optionsEnded && argument == "--version") {
+      std::fputs("qvedit-demo " QVEDIT_VERSION "\n", stdout);
+      status = std::fflush(stdout) == 0 ? 0 : 1;
+      return std::nullopt;
+    }
+    if (!optionsEnded && argument == "--force") {
+      request.force = true;
+    } else if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
+      std::fprintf(stderr, "qvedit-demo: unknown option %s\n%s", argv[k], kUsage);
+      status = 2;
+      return std::nullopt;
+    } else if (named) {
+      std::fprintf(stderr, "qvedit-demo: one DIRECTORY only\n%s", kUsage);
+      status = 2;
+      return std::nullopt;
+    } else {
+      request.dir = argument;
+      named = true;
+    }
+  }
+  if (!named || request.dir.empty()) {
+    std::fputs(kUsage, stderr);
+    status = 2;
+    return std::nullopt;
+  }
+  return request;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: qvedit_make_demo DIRECTORY\n", stderr);
-    return 2;
+  int status = 0;
+  const std::optional<Request> request = readArguments(argc, argv, status);
+  if (!request) {
+    return status;
   }
   Workspace workspace;
   std::string fault;
   if (!buildWorkspace(workspace, fault)) {
-    std::fprintf(stderr, "qvedit_make_demo: %s\n", fault.c_str());
+    std::fprintf(stderr, "qvedit-demo: %s\n", fault.c_str());
     return 1;
   }
-  const std::filesystem::path dir = argv[1];
+  const std::filesystem::path& dir = request->dir;
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
-    std::fprintf(stderr, "qvedit_make_demo: %s: %s\n", dir.c_str(), error.message().c_str());
+    std::fprintf(stderr, "qvedit-demo: %s: %s\n", dir.c_str(), error.message().c_str());
+    return 1;
+  }
+  // Someone's files may be there: a ROM image of the same name must not be overwritten by a
+  // slip of the hand.
+  const bool empty = std::filesystem::is_empty(dir, error);
+  if (error) {
+    std::fprintf(stderr, "qvedit-demo: %s: %s\n", dir.c_str(), error.message().c_str());
+    return 1;
+  }
+  if (!empty && !request->force) {
+    std::fprintf(stderr,
+                 "qvedit-demo: %s is not empty; --force overwrites quorvane.nes, qvobj2.dat "
+                 "and levels.dat there\n",
+                 dir.c_str());
     return 1;
   }
   const std::array<std::pair<const char*, const Bytes*>, 3> files{{
@@ -407,9 +484,16 @@ int main(int argc, char** argv) {
   }};
   for (const auto& [name, bytes] : files) {
     if (!writeFile(dir / name, *bytes)) {
-      std::fprintf(stderr, "qvedit_make_demo: cannot write %s\n", (dir / name).c_str());
+      std::fprintf(stderr, "qvedit-demo: cannot write %s\n", (dir / name).c_str());
       return 1;
     }
   }
-  return 0;
+  std::printf(
+      "Wrote the demo workspace into %s: quorvane.nes, qvobj2.dat and levels.dat.\n"
+      "To try qvedit on it:\n"
+      "  cd %s && qvedit\n"
+      "then answer r, Enter (the ROM image quorvane.nes), 1 (the level) and n to the four\n"
+      "questions: level 1 is drawn. Levels 1 to 12 are there.\n",
+      dir.c_str(), dir.c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -14,11 +14,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -188,6 +190,9 @@ std::string pictureOfTheDemo() {
   return svgOf(sessionRows(s));
 }
 
+// What CTest takes for a skipped test (SKIP_RETURN_CODE).
+constexpr int kSkipped = 77;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +200,11 @@ int main(int argc, char** argv) {
   if (argc != 2 && !check) {
     std::cerr << "usage: qvedit_picture OUT.svg | qvedit_picture --check FILE.svg\n";
     return 2;
+  }
+  // The check is a test: without a pseudo-terminal it is skipped (status 77), under CI failed.
+  if (const std::optional<std::string> why = qv::test::whyNoPseudoTerminal()) {
+    std::cerr << *why << "\n";
+    return check && !qv::test::underCi() ? kSkipped : 2;
   }
   const std::string picture = pictureOfTheDemo();
   if (check) {

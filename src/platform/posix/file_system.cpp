@@ -236,7 +236,10 @@ int takeOwnerAndPermissions(int descriptor, const FileStatus& like) {
   // clears set-id bits.
   const auto group = static_cast<gid_t>(like.group);
   if (::fchown(descriptor, static_cast<uid_t>(like.owner), group) != 0) {
-    (void)::fchown(descriptor, static_cast<uid_t>(-1), group);
+    // Not allowed to give it away: the group alone where we may. Where that is refused too,
+    // the file keeps the user's own group, which is what any new file of theirs gets.
+    [[maybe_unused]] const bool groupKept =
+        ::fchown(descriptor, static_cast<uid_t>(-1), group) == 0;
   }
   return ::fchmod(descriptor, static_cast<mode_t>(like.permissions)) == 0 ? 0 : errno;
 }

@@ -55,8 +55,23 @@ struct sigaction g_previous[NSIG];
 
 void writeResetBytes() {
   if (g_saved.resetPending) {
-    // Don't check the result: nothing could be reported from here.
-    (void)write(g_saved.outputFd, kResetBytes, sizeof kResetBytes - 1);
+    // Written whole where the terminal takes it; a failure ends the attempt, since nothing
+    // could be reported from here (a signal handler may be the caller: errno is kept).
+    const int savedErrno = errno;
+    const char* next = kResetBytes;
+    std::size_t left = sizeof kResetBytes - 1;
+    while (left > 0) {
+      const ssize_t written = write(g_saved.outputFd, next, left);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        break;
+      }
+      next += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    errno = savedErrno;
   }
 }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "support/pseudo_terminal.h"
+
 namespace qv::platform {
 namespace {
 
@@ -171,6 +173,7 @@ struct Pty {
 };
 
 TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   termios before{};
   ASSERT_EQ(0, tcgetattr(pty.slave, &before));
@@ -232,6 +235,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
 }
 
 TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   ASSERT_EQ(0, writeAll(pty.master, "ab"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
