@@ -88,6 +88,29 @@ void apply(const qv::Key& key, qv::LineEditor& editor, ModelLine& model) {
       model.line.clear();
       model.cursor = 0;
       break;
+    case qv::KeyKind::clearToStart:
+      editor.clearToStart();
+      model.line.erase(0, model.cursor);
+      model.cursor = 0;
+      break;
+    case qv::KeyKind::clearToEnd:
+      editor.clearToEnd();
+      model.line.resize(model.cursor);
+      break;
+    case qv::KeyKind::deleteWordBefore: {
+      editor.deleteWordBefore();
+      std::size_t start = model.cursor;
+      while (start > 0 && model.line[start - 1] == ' ') {
+        --start;
+      }
+      while (start > 0 && model.line[start - 1] != ' ') {
+        --start;
+      }
+      model.line.erase(start, model.cursor - start);
+      model.cursor = start;
+      break;
+    }
+    case qv::KeyKind::redraw:
     case qv::KeyKind::suspend:
     case qv::KeyKind::refused:
       break;
@@ -151,6 +174,17 @@ const std::vector<TableKey>& keyTable() {
       {"\x1bx", {}},
       {"\x1b\x7f", {}},
       {"\x1b[200~", {}},
+      {"\x1b\x1b[D", {}},
+      {"\x1b\x1b[3~", {}},
+      {"\x1b\x1bOD", {}},
+      {"\x1b[P", {named(KeyKind::del)}},
+      {"\x1b[4h", {named(KeyKind::insert)}},
+      {"\x01", {named(KeyKind::home)}},
+      {"\x04", {named(KeyKind::del)}},
+      {"\x15", {named(KeyKind::clearToStart)}},
+      {"\x0b", {named(KeyKind::clearToEnd)}},
+      {"\x17", {named(KeyKind::deleteWordBefore)}},
+      {"\x0c", {named(KeyKind::redraw)}},
   };
   return table;
 }
@@ -182,11 +216,11 @@ void checkKeyTable(const std::uint8_t* data, std::size_t size) {
     delays.push_back(take());
   }
   const std::string_view noiseAfter(reinterpret_cast<const char*>(data + next), size - next);
-  const qv::Instant wait = qv::KeyDecoder::kEscapeWait;
+  const qv::Duration wait = qv::KeyDecoder::kEscapeWait;
 
   // The reference: a break, the key's bytes at once, the wait, the noise after.
   qv::KeyDecoder reference;
-  qv::Instant now{0};
+  qv::Instant now{};
   reference.feed("\x03", now);
   reference.feed(key.bytes, now);
   now += wait;
@@ -202,7 +236,7 @@ void checkKeyTable(const std::uint8_t* data, std::size_t size) {
 
   // The same after noise, a wait and a break, split at every byte.
   qv::KeyDecoder decoder;
-  now = qv::Instant{0};
+  now = qv::Instant{};
   decoder.feed(noiseBefore, now);
   now += wait;
   feedByte(decoder, 0x03, now);
@@ -212,16 +246,23 @@ void checkKeyTable(const std::uint8_t* data, std::size_t size) {
   // UTF-8 character, the bytes come within the wait from the first.
   const bool isUtf8 = static_cast<std::uint8_t>(key.bytes[0]) >= 0x80;
   const qv::Instant keyStart = now;
+  qv::Instant lastEscape = now;
   for (std::size_t i = 0; i < key.bytes.size(); ++i) {
     if (i > 0) {
-      if (isUtf8 || (i == 1 && key.bytes[0] == '\x1b')) {
-        const auto room = (keyStart + wait - now).count() - 1;
-        now += qv::Instant(room * delays[i] / 255);
+      // After ESC (and after ESC ESC) the next byte comes within the wait from that ESC.
+      const bool afterEscape = key.bytes[i - 1] == '\x1b' && (i == 1 || key.bytes[0] == '\x1b');
+      if (isUtf8 || afterEscape) {
+        const qv::Instant from = isUtf8 ? keyStart : lastEscape;
+        const auto room = (from + wait - now).count() - 1;
+        now += qv::Duration(room * delays[i] / 255);
       } else {
         now += std::chrono::milliseconds(delays[i] * 10);
       }
     }
     feedByte(decoder, static_cast<std::uint8_t>(key.bytes[i]), now);
+    if (key.bytes[i] == '\x1b') {
+      lastEscape = now;
+    }
   }
   now += wait;
   decoder.expire(now);
@@ -238,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::KeyDecoder decoder;
   qv::LineEditor editor(qv::kAnswerLimit);
   ModelLine model;
-  qv::Instant now{0};
+  qv::Instant now{};
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == kPauseMark && i + 1 < size) {
       now += std::chrono::milliseconds(data[++i]);

@@ -29,29 +29,38 @@ namespace {
 constexpr int kInputFd = 0;
 constexpr int kOutputFd = 1;
 
+// readSize: how many bytes one read may take. Keys are read one byte at a time, so that the
+// bytes typed past the last one the run uses stay for the shell.
 class StandardInput : public qv::ByteInput {
  public:
-  qv::InputChunk read(std::optional<qv::Instant> timeout, bool breakable) override {
+  explicit StandardInput(std::size_t readSize) : readSize_(readSize) {}
+  qv::InputChunk read(std::optional<qv::Duration> timeout, bool breakable) override {
     const int timeoutMs =
         timeout ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*timeout).count())
                 : -1;
-    qv::platform::ReadResult result = qv::platform::readSome(kInputFd, timeoutMs, breakable);
-    return {std::move(result.bytes), result.ended, result.interrupted};
+    qv::platform::ReadResult result =
+        qv::platform::readSome(kInputFd, timeoutMs, breakable, readSize_);
+    return {std::move(result.bytes), result.ended, result.interrupted, result.moreWaiting};
   }
   void expectBreakableRead() override { qv::platform::openBreakWindow(); }
+
+ private:
+  std::size_t readSize_;
 };
 
 class MachineClock : public qv::Clock {
  public:
-  qv::Instant now() override { return qv::platform::monotonicNow(); }
-  void sleepUntil(qv::Instant instant) override { qv::platform::sleepUntil(instant); }
+  qv::Instant now() override { return qv::Instant(qv::platform::monotonicNow()); }
+  void sleepUntil(qv::Instant instant) override {
+    qv::platform::sleepUntil(instant.time_since_epoch());
+  }
 };
 
 // Tones sound only for a person at a terminal; a scripted run stays silent, on the same timing.
 class MachineTone : public qv::ToneDevice {
  public:
   explicit MachineTone(bool audible) : audible_(audible) {}
-  void start(int frequencyHz, qv::Instant length) override {
+  void start(int frequencyHz, qv::Duration length) override {
     if (audible_) {
       device_.start(frequencyHz, length);
     }
@@ -100,6 +109,14 @@ class ShellJob : public qv::JobControl {
 bool isDumbTerminal() {
   const char* term = std::getenv("TERM");
   return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
+}
+
+// The screen is 80 columns wide; a terminal narrower than that at the start would wrap the
+// rows at its own width and draw an edited answer over itself. A size it does not report runs
+// as a wide one.
+constexpr int kScreenColumns = 80;
+bool isNarrowTerminal(const qv::platform::TerminalSize& size) {
+  return size.columns > 0 && size.columns < kScreenColumns;
 }
 
 constexpr int kErrorFd = 2;
@@ -183,9 +200,12 @@ int main(int argc, char** argv) {
   const bool inputIsKeyboard = qv::platform::isTerminal(kInputFd);
   const bool outputIsTerminal = qv::platform::isTerminal(kOutputFd);
   // The screen is drawn with escape sequences, and keys are read raw, only on a terminal that
-  // takes them. Otherwise a keyboard types in the terminal's own line mode with its own echo,
-  // and where that terminal is the output too the answers are not echoed a second time.
-  const bool drawsScreen = outputIsTerminal && !isDumbTerminal();
+  // takes them and is wide enough. Otherwise a keyboard types in the terminal's own line mode with
+  // its own echo, and where that terminal is the output too the answers are not echoed a second
+  // time.
+  const qv::platform::TerminalSize size =
+      outputIsTerminal ? qv::platform::terminalSize(kOutputFd) : qv::platform::TerminalSize{};
+  const bool drawsScreen = outputIsTerminal && !isDumbTerminal() && !isNarrowTerminal(size);
   const bool echoedByTerminal = inputIsKeyboard && outputIsTerminal && !drawsScreen;
   qv::platform::TerminalSession session(
       kInputFd,
@@ -197,13 +217,14 @@ int main(int argc, char** argv) {
   if (drawsScreen) {
     int continuesSeen = 0;
     device = std::make_unique<qv::TerminalRenderer>(
-        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); });
+        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); },
+        size.rows);
   } else {
     device = std::make_unique<qv::TranscriptOutput>(writeOutput);
   }
   qv::EchoedAnswerOutput echoedOutput(*device);
   qv::ScreenOutput* output = echoedByTerminal ? &echoedOutput : device.get();
-  StandardInput input;
+  StandardInput input(keysAreRaw ? 1 : qv::platform::kReadAllThere);
   MachineClock clock;
   ShellJob job;
   std::unique_ptr<qv::AnswerSource> lines;

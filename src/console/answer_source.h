@@ -16,6 +16,7 @@ struct InputChunk {
   std::string bytes;
   bool ended = false;
   bool interrupted = false;
+  bool moreWaiting = false;  // further bytes are there already, to be read at once
 };
 
 // Whether a wait for input ends when a break is asked for meanwhile.
@@ -28,7 +29,7 @@ class ByteInput {
   virtual ~ByteInput() = default;
   // Waits at most timeout (without one, as long as it takes) for bytes. A wait that is
   // breakable ends with interrupted when a break is asked for meanwhile.
-  virtual InputChunk read(std::optional<Instant> timeout, bool breakable) = 0;
+  virtual InputChunk read(std::optional<Duration> timeout, bool breakable) = 0;
   // Called before the prompt of a breakable read is written out: from then on a break asked
   // for (a SIGINT) ends that read, so none falls between the prompt and the wait.
   virtual void expectBreakableRead() {}

@@ -4,8 +4,10 @@
 
 namespace qv {
 
-// A point in time, counted from an arbitrary start.
-using Instant = std::chrono::microseconds;
+// A length of time, and a point in time counted from an arbitrary start: two types, so that
+// a length passed where a point is meant (or a point where a length is) does not compile.
+using Duration = std::chrono::microseconds;
+using Instant = std::chrono::time_point<std::chrono::steady_clock, Duration>;
 
 // The time as the console sees it; injectable, so that tests of tones and of the lone Esc
 // key need no sleeping.

@@ -44,4 +44,23 @@ void LineEditor::clear() {
   cursor_ = 0;
 }
 
+void LineEditor::clearToStart() {
+  line_.erase(0, cursor_);
+  cursor_ = 0;
+}
+
+void LineEditor::clearToEnd() { line_.erase(cursor_); }
+
+void LineEditor::deleteWordBefore() {
+  std::size_t start = cursor_;
+  while (start > 0 && line_[start - 1] == ' ') {
+    --start;
+  }
+  while (start > 0 && line_[start - 1] != ' ') {
+    --start;
+  }
+  line_.erase(start, cursor_ - start);
+  cursor_ = start;
+}
+
 }  // namespace qv

@@ -27,6 +27,12 @@ class LineEditor {
   void deleteUnderCursor();
   // Esc: the whole line is cleared.
   void clear();
+  // Removes everything before the cursor (Ctrl-U), or from the cursor on (Ctrl-K).
+  void clearToStart();
+  void clearToEnd();
+  // Removes the word before the cursor and the blanks behind it, as a shell's Ctrl-W does: a
+  // word runs up to a blank.
+  void deleteWordBefore();
 
   const Text& line() const { return line_; }
   std::size_t cursor() const { return cursor_; }

@@ -25,6 +25,10 @@ struct AnswerView {
   std::size_t cursor = 0;  // 0..text.size(), where the next key edits
 };
 
+// What typing does while an answer is edited, for a device that shows it (in the cursor's
+// shape): none outside an answer.
+enum class TypingMode { none, overwrite, insert };
+
 // What the screen tells a device, as a stream: the device keeps its own cursor and follows.
 class ScreenOutput {
  public:
@@ -47,6 +51,9 @@ class ScreenOutput {
   // and continued): its cursor stands in column 1 of some row and its colours are unknown.
   // An answer being typed is drawn afresh by the next showAnswer, from the cursor on.
   virtual void deviceReturned() {}
+  // Shows whether typing overwrites or inserts, or that no answer is being typed; a device
+  // that cannot show it ignores it.
+  virtual void showTypingMode(TypingMode /*mode*/) {}
   // Hands what is buffered to the device.
   virtual void flush() = 0;
 };

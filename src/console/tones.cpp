@@ -21,10 +21,10 @@ bool validDuration(double durationTicks) {
 // The length in microseconds, rounded half away from zero (the duration is not negative).
 // std::floor is inlined where llround would be a call into the maths library, which the
 // program then would have to load at every start.
-Instant lengthOf(double durationTicks) {
+Duration lengthOf(double durationTicks) {
   const double micros = durationTicks * 1e6 / kTicksPerSecond;
   const double whole = std::floor(micros);
-  return Instant(static_cast<Instant::rep>(micros - whole >= 0.5 ? whole + 1 : whole));
+  return Duration(static_cast<Duration::rep>(micros - whole >= 0.5 ? whole + 1 : whole));
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ Failure Tones::play(int frequencyHz, double durationTicks) {
     clock_.sleepUntil(*endsAt_);
   }
   stopSound();
-  const Instant length = lengthOf(durationTicks);
+  const Duration length = lengthOf(durationTicks);
   if (frequencyHz != 0) {
     device_.start(frequencyHz, length);
     sounding_ = true;

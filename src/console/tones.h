@@ -13,7 +13,7 @@ namespace qv {
 class ToneDevice {
  public:
   virtual ~ToneDevice() = default;
-  virtual void start(int frequencyHz, Instant length) = 0;
+  virtual void start(int frequencyHz, Duration length) = 0;
   virtual void stop() = 0;
 };
 

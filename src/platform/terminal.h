@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,20 @@ struct ReadResult {
   std::string bytes;
   bool ended = false;        // end of file, hang-up or an error: nothing more will come
   bool interrupted = false;  // a SIGINT came while a breakable read waited
+  bool moreWaiting = false;  // maxBytes were read and more bytes are there to be read at once
 };
 
-// Reads what is there, waiting at most timeoutMs milliseconds for it (-1: as long as it
-// takes). While a breakable read waits, SIGINT does not end the process but ends the read
-// with interrupted; outside such a read it ends the process as usual. A continue after a stop
-// ends the read at once, also one that came since the last read (continuesSoFar tells it).
-ReadResult readSome(int fd, int timeoutMs, bool breakable);
+// The most bytes one read takes.
+inline constexpr std::size_t kReadAllThere = 4096;
+
+// Reads what is there, up to maxBytes (at least 1, at most kReadAllThere), waiting at most
+// timeoutMs milliseconds for it (-1: as long as it takes). The wait is one blocking call, and
+// a signal that lands just before it still ends it at once. While a breakable read waits,
+// SIGINT does not end the process but ends the read with interrupted; outside such a read it
+// ends the process as usual. A continue after a stop ends the read at once, also one that came
+// since the last read (continuesSoFar tells it). Bytes a read does not take stay in the input
+// for whoever reads it next (a shell, after the run).
+ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes = kReadAllThere);
 inline constexpr bool kBreakableRead = true;
 inline constexpr bool kUnbreakableRead = false;
 // Makes SIGINT a break from now on, until the breakable read that follows ends (which then
@@ -47,7 +55,9 @@ inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 // the real-time signals, faults ...; not SIGXFSZ), whose handlers restore and then take the action
 // the run found; with neither raw input nor a reset output there is nothing to give back, and
 // only SIGINT (the break) is caught. Job control: SIGTSTP gives the terminal back and stops the
-// process; when it is continued in the terminal's foreground raw mode comes back (the settings
+// process's whole group (a wrapper's too), as the terminal's Ctrl-Z does; a run started in the
+// background waits for the terminal as any job does (stopped until fg) and then enters raw
+// mode; when it is continued in the terminal's foreground raw mode comes back (the settings
 // saved afresh). After SIGSTOP, which cannot be caught, the continue brings raw mode back too. One
 // session per process.
 class TerminalSession {
@@ -67,12 +77,21 @@ class TerminalSession {
   int rawModeError_ = 0;
 };
 
+// The size of the terminal on fd, as the terminal reports it; 0 for each that is not known
+// (not a terminal, a failing query, a terminal that reports 0).
+struct TerminalSize {
+  int columns = 0;
+  int rows = 0;
+};
+TerminalSize terminalSize(int fd);
+
 // Gives the terminal back: the reset bytes to the output, the saved settings to the input.
 // Idempotent, and safe in a signal handler.
 void restoreTerminal();
 
 // Stops the process as a shell's job, as SIGTSTP from outside does (nothing where SIGTSTP was
-// ignored by whoever started it); returns once it is continued.
+// ignored by whoever started it): with the terminal given back, the whole process group stops,
+// so that a wrapper that started the run stops with it. Returns once it is continued.
 void stopAsJob();
 
 // How many times the process was continued after a stop so far. A run in raw mode counts a

@@ -149,6 +149,10 @@ void KeyDecoder::expire(Instant now) {
   if (state_ == State::escape) {
     emit(KeyKind::escape);
     state_ = State::ground;
+  } else if (state_ == State::altEscape) {
+    emit(KeyKind::escape);
+    emit(KeyKind::escape);
+    state_ = State::ground;
   } else {
     giveUpUtf8();
   }
@@ -157,7 +161,7 @@ void KeyDecoder::expire(Instant now) {
 std::optional<Instant> KeyDecoder::deadline() const {
   // A CSI or SS3 sequence begun waits for its final byte: only a lone Esc and a UTF-8
   // character are decided by the time.
-  if (state_ == State::escape || state_ == State::utf8) {
+  if (state_ == State::escape || state_ == State::altEscape || state_ == State::utf8) {
     return since_ + kEscapeWait;
   }
   return std::nullopt;
@@ -186,9 +190,7 @@ void KeyDecoder::feedByte(std::uint8_t byte, Instant now) {
       return;
     case State::escape:
       if (byte == '[' || byte == 'O') {
-        state_ = byte == '[' ? State::csi : State::ss3;
-        sequence_.clear();
-        sequenceLength_ = 0;
+        startSequence(byte, false);
         return;
       }
       if (byte >= 0x20 && byte <= 0x7F) {
@@ -196,14 +198,28 @@ void KeyDecoder::feedByte(std::uint8_t byte, Instant now) {
         state_ = State::ground;
         return;
       }
-      // ESC again: the first one is the Esc key (Esc and then a key, come in together over a
-      // slow link), and a sequence starts afresh. A control byte or a byte beyond ASCII
-      // counts on its own.
-      state_ = State::ground;
       if (byte == kEsc) {
-        emit(KeyKind::escape);
+        // Alt with a key that sends a sequence (urxvt), or two Esc keys: the byte after it,
+        // within the wait, decides.
+        state_ = State::altEscape;
+        since_ = now;
+        return;
       }
+      // A control byte or a byte beyond ASCII counts on its own.
+      state_ = State::ground;
       ground(byte, now);
+      return;
+    case State::altEscape:
+      if (byte == '[' || byte == 'O') {
+        startSequence(byte, true);
+        return;
+      }
+      // No sequence: the first ESC was the Esc key, and the second begins afresh with this
+      // byte (ESC ESC ESC is Esc and then ESC ESC again).
+      emit(KeyKind::escape);
+      state_ = State::escape;
+      since_ = now;
+      feedByte(byte, now);
       return;
     case State::csi:
     case State::ss3:
@@ -271,16 +287,51 @@ void KeyDecoder::ground(std::uint8_t byte, Instant now) {
     case 0x1A:
       emit(KeyKind::suspend);
       return;
+    // readline's keys, as a shell's user types them.
+    case 0x01:
+      emit(KeyKind::home);
+      return;
+    case 0x05:
+      emit(KeyKind::end);
+      return;
+    case 0x02:
+      emit(KeyKind::left);
+      return;
+    case 0x06:
+      emit(KeyKind::right);
+      return;
+    case 0x04:
+      emit(KeyKind::del);
+      return;
+    case 0x15:
+      emit(KeyKind::clearToStart);
+      return;
+    case 0x0B:
+      emit(KeyKind::clearToEnd);
+      return;
+    case 0x17:
+      emit(KeyKind::deleteWordBefore);
+      return;
+    case 0x0C:
+      emit(KeyKind::redraw);
+      return;
     case '\t':
       emit(KeyKind::character, byte);
       return;
     default:
       break;
   }
-  // Other control bytes are keys without a meaning here (Ctrl-A, Ctrl-D, ...).
+  // Other control bytes are keys without a meaning here (Ctrl-G, Ctrl-N, ...).
   if (byte >= 0x20) {
     emit(KeyKind::character, byte);
   }
+}
+
+void KeyDecoder::startSequence(std::uint8_t introducer, bool withAlt) {
+  state_ = introducer == '[' ? State::csi : State::ss3;
+  sequence_.clear();
+  sequenceLength_ = 0;
+  sequenceWithAlt_ = withAlt;
 }
 
 void KeyDecoder::sequenceByte(std::uint8_t byte, Instant now) {
@@ -318,7 +369,7 @@ void KeyDecoder::sequenceByte(std::uint8_t byte, Instant now) {
 
 void KeyDecoder::finishSequence(bool isSs3, std::uint8_t finalByte) {
   const std::optional<std::vector<int>> numbers = parametersOf(sequence_);
-  if (!numbers) {
+  if (!numbers || sequenceWithAlt_) {
     return;
   }
   if (finalByte == '~') {
@@ -327,6 +378,15 @@ void KeyDecoder::finishSequence(bool isSs3, std::uint8_t finalByte) {
         emit(*kind);
       }
     }
+    return;
+  }
+  // st outside the keypad's transmit mode: Delete is CSI P, Insert CSI 4 h.
+  if (!isSs3 && finalByte == 'P' && sequence_.empty()) {
+    emit(KeyKind::del);
+    return;
+  }
+  if (!isSs3 && finalByte == 'h' && sequence_ == "4") {
+    emit(KeyKind::insert);
     return;
   }
   // CSI 1 H, CSI 1 ; 1 D and friends carry a modifier of 1, that is none; any other

@@ -22,6 +22,10 @@ enum class KeyKind {
   home,
   end,
   escape,
+  clearToStart,      // Ctrl-U
+  clearToEnd,        // Ctrl-K
+  deleteWordBefore,  // Ctrl-W
+  redraw,            // Ctrl-L: the prompt's row drawn again
   breakKey,
   suspend,  // Ctrl-Z: stop the program as a shell's job
   refused,  // a character the answer cannot hold (none of the PC characters): the bell
@@ -44,8 +48,18 @@ struct Key {
 //   ESC x               Alt with a key (ESC and a printable byte or DEL at once): no key.
 //                       ESC and a control byte at once: the control byte's key (Enter, the
 //                       break) alone.
-//   ESC                 alone for kEscapeWait, or followed by another ESC: the Esc key. An
-//                       ESC inside a sequence starts a sequence afresh.
+//   ESC ESC [ ...  ESC ESC O ...
+//                       Alt with a key whose sequence follows the first ESC within kEscapeWait
+//                       (urxvt's Alt+Left is ESC ESC [ D): no key, however the rest of the
+//                       sequence is split later. ESC ESC with nothing after them within
+//                       kEscapeWait are two Esc keys; ESC ESC and any other byte are the Esc
+//                       key, then the second ESC with that byte.
+//   ESC                 alone for kEscapeWait: the Esc key. An ESC inside a sequence starts a
+//                       sequence afresh.
+//   ESC [ P  ESC [ 4 h  Delete and Insert as st sends them outside the keypad's transmit mode.
+//   Ctrl-A, -E, -B, -F, -D
+//                       readline's Home, End, left, right and Del; Ctrl-U, Ctrl-K, Ctrl-W and
+//                       Ctrl-L their own keys. Ctrl-H is Backspace.
 //   UTF-8               a lead byte collects its continuation bytes; the character becomes its
 //                       PC character 128..255 where there is one, else a refused key. An
 //                       invalid byte or a wait of kEscapeWait ends the collection: the bytes
@@ -55,7 +69,7 @@ struct Key {
 // becomes a character of an answer, so no escape byte reaches an answer.
 class KeyDecoder {
  public:
-  static constexpr Instant kEscapeWait = std::chrono::milliseconds(100);
+  static constexpr Duration kEscapeWait = std::chrono::milliseconds(100);
   // Bytes after ESC [ or ESC O; no key a terminal sends comes near it.
   static constexpr std::size_t kLongestSequence = 32;
 
@@ -68,16 +82,19 @@ class KeyDecoder {
   // The next decoded key, oldest first.
   std::optional<Key> takeKey();
   bool hasKey() const { return !keys_.empty(); }
+  // Whether the bytes so far end inside a key: an ESC, a sequence or a UTF-8 character begun.
+  bool isWithinKey() const { return state_ != State::ground; }
   // Forgets every key decoded and every sequence begun.
   void discard();
 
  private:
-  enum class State { ground, escape, csi, ss3, linuxFunction, overlong, utf8 };
+  enum class State { ground, escape, altEscape, csi, ss3, linuxFunction, overlong, utf8 };
 
   void feedByte(std::uint8_t byte, Instant now);
   void ground(std::uint8_t byte, Instant now);
   void sequenceByte(std::uint8_t byte, Instant now);
   void utf8Byte(std::uint8_t byte, Instant now);
+  void startSequence(std::uint8_t introducer, bool withAlt);
   void finishSequence(bool isSs3, std::uint8_t finalByte);
   void giveUpUtf8();
   void emit(KeyKind kind, std::uint8_t byte = 0) { keys_.push_back(Key{kind, byte}); }
@@ -85,7 +102,8 @@ class KeyDecoder {
   State state_ = State::ground;
   std::string sequence_;  // parameter and intermediate bytes of CSI or SS3
   std::size_t sequenceLength_ = 0;
-  std::string utf8_;  // the bytes of a UTF-8 character so far
+  bool sequenceWithAlt_ = false;  // behind a further ESC: Alt with the key, no key
+  std::string utf8_;              // the bytes of a UTF-8 character so far
   std::size_t utf8Needed_ = 0;
   char32_t codePoint_ = 0;
   Instant since_{};

@@ -6,6 +6,10 @@
 namespace qv {
 namespace {
 
+TypingMode modeOf(const LineEditor& editor) {
+  return editor.insertMode() ? TypingMode::insert : TypingMode::overwrite;
+}
+
 // Applies one key; true when the line or its cursor changed.
 bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
   switch (key.kind) {
@@ -23,6 +27,7 @@ bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
       return true;
     case KeyKind::insert:
       editor.toggleInsert();
+      output.showTypingMode(modeOf(editor));
       return false;
     case KeyKind::left:
       editor.left();
@@ -39,12 +44,22 @@ bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
     case KeyKind::escape:
       editor.clear();
       return true;
+    case KeyKind::clearToStart:
+      editor.clearToStart();
+      return true;
+    case KeyKind::clearToEnd:
+      editor.clearToEnd();
+      return true;
+    case KeyKind::deleteWordBefore:
+      editor.deleteWordBefore();
+      return true;
     case KeyKind::refused:
       output.bell();
       return false;
     case KeyKind::enter:
     case KeyKind::breakKey:
     case KeyKind::suspend:
+    case KeyKind::redraw:
       return false;
   }
   return false;
@@ -65,10 +80,18 @@ KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& job
     : input_(input), clock_(clock), jobs_(jobs) {}
 
 TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput& output) {
+  output.showTypingMode(TypingMode::overwrite);
+  TypedAnswer answer = typeAnswer(screen, output);
+  output.showTypingMode(TypingMode::none);
+  return answer;
+}
+
+TypedAnswer KeyboardAnswers::typeAnswer(const ScreenModel& screen, ScreenOutput& output) {
   LineEditor editor(kAnswerLimit);
   const Cell lead = screen.cellBeforeCursor();
   const int leadColumn = screen.cursorColumn() - 1;
   bool changed = false;
+  bool redrawRow = false;
   std::size_t shownLength = 0;
   const auto show = [&] {
     output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.cursor()});
@@ -95,14 +118,25 @@ TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput&
         changed = true;
         continue;
       }
+      if (key->kind == KeyKind::redraw) {
+        redrawRow = true;
+        continue;
+      }
       changed = edit(editor, *key, output) || changed;
     }
-    if (jobs_.takeContinued()) {
+    if (redrawRow) {
+      // From the prompt's row: the answer may have wrapped, with the cursor rows below it.
+      output.rewindAnswer();
+    }
+    if (jobs_.takeContinued() || redrawRow) {
       // The prompt's row again, up to the lead cell, and the answer drawn afresh behind it.
       drawRowAgain(screen, output);
+      output.showTypingMode(modeOf(editor));
       changed = true;
+      redrawRow = false;
     }
-    if (changed) {
+    // A paste costs one redraw: the typing is drawn once no further byte is waiting.
+    if (changed && !moreWaiting_) {
       show();
       changed = false;
     }
@@ -129,7 +163,7 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead, const ScreenModel& screen,
   if (dropTypeAhead) {
     decoder_.discard();
     for (;;) {
-      const InputChunk chunk = input_.read(Instant(0), kNotBreakable);
+      const InputChunk chunk = input_.read(Duration(0), kNotBreakable);
       if (chunk.bytes.empty() || chunk.ended) {
         break;
       }
@@ -142,7 +176,7 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead, const ScreenModel& screen,
     jobs_.stop();
     drawnAgainIfContinued();
   }
-  // Any key is a key press here, also one that means nothing to the line editor (Ctrl-D, a
+  // Any key is a key press here, also one that means nothing to the line editor (Ctrl-G, a
   // function key): whatever bytes come end the wait, but Ctrl-Z alone stops the run first.
   decoder_.discard();
   for (;;) {
@@ -156,19 +190,35 @@ void KeyboardAnswers::awaitKey(bool dropTypeAhead, const ScreenModel& screen,
       continue;
     }
     if (chunk.bytes.find_first_not_of('\x1a') != std::string::npos) {
+      takeRestOfKey(chunk.bytes);
       return;
     }
     jobs_.stop();
   }
 }
 
+void KeyboardAnswers::takeRestOfKey(const std::string& bytes) {
+  // The rest of a key's sequence is the key's, not the shell's: it comes within the Esc key's
+  // wait of the byte before it, or it is not coming.
+  decoder_.feed(bytes, clock_.now());
+  while (decoder_.isWithinKey()) {
+    const InputChunk chunk = input_.read(KeyDecoder::kEscapeWait, kNotBreakable);
+    if (chunk.bytes.empty()) {
+      break;
+    }
+    decoder_.feed(chunk.bytes, clock_.now());
+  }
+  decoder_.discard();
+}
+
 KeyboardAnswers::Wait KeyboardAnswers::waitForKeys(bool breakable) {
-  std::optional<Instant> timeout;
+  std::optional<Duration> timeout;
   if (const std::optional<Instant> deadline = decoder_.deadline()) {
     const Instant now = clock_.now();
-    timeout = *deadline > now ? *deadline - now : Instant(0);
+    timeout = *deadline > now ? *deadline - now : Duration(0);
   }
   const InputChunk chunk = input_.read(timeout, breakable);
+  moreWaiting_ = chunk.moreWaiting;
   if (chunk.interrupted) {
     return Wait::interrupted;
   }

@@ -10,7 +10,9 @@ namespace qv {
 // ahead are kept for the prompts that follow; the typing is redrawn only when no further key
 // is waiting, so a paste costs one redraw. Ctrl-Z stops the run as a shell's job; once the run
 // is continued (also after a stop from outside) the prompt's row is drawn again with the
-// answer, and typing goes on where it was.
+// answer, and typing goes on where it was. No byte is taken that the run does not use, when
+// the input gives one byte a read: keys typed past the last answer, or past the key that
+// "Hit any key" waits for, stay for the shell.
 class KeyboardAnswers : public AnswerSource {
  public:
   KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs = noJobControl());
@@ -19,15 +21,20 @@ class KeyboardAnswers : public AnswerSource {
   void awaitKey(bool dropTypeAhead, const ScreenModel& screen, ScreenOutput& output) override;
 
  private:
+  TypedAnswer typeAnswer(const ScreenModel& screen, ScreenOutput& output);
   // Waits for bytes and decodes them (keys may still be none: a wait for a lone Esc timed
   // out), or tells that the input has ended or a break was asked for by a signal.
   enum class Wait { keys, ended, interrupted };
   Wait waitForKeys(bool breakable);
 
+  // Reads the rest of the key whose first bytes ended a wait for any key.
+  void takeRestOfKey(const std::string& bytes);
+
   ByteInput& input_;
   Clock& clock_;
   JobControl& jobs_;
   KeyDecoder decoder_;
+  bool moreWaiting_ = false;
 };
 
 }  // namespace qv

@@ -29,8 +29,10 @@ constexpr std::size_t kLongUpdate = 40;
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(Write write, std::function<bool()> wasLent)
-    : write_(std::move(write)), wasLent_(std::move(wasLent)) {}
+TerminalRenderer::TerminalRenderer(Write write, std::function<bool()> wasLent, int terminalRows)
+    : write_(std::move(write)),
+      wasLent_(std::move(wasLent)),
+      terminalRows_(terminalRows > 0 ? terminalRows : kUnknownRows) {}
 
 void TerminalRenderer::printCell(const Cell& cell) { putGlyph(cell); }
 
@@ -41,6 +43,13 @@ void TerminalRenderer::endRow(const Cell& blank) {
 }
 
 void TerminalRenderer::clear(const Cell& blank) {
+  if (!screenKept_) {
+    // What the user's shell showed stays in the scrollback: line feeds at the bottom row scroll
+    // every row up into it, where an erase of the display (xterm's) would lose them.
+    buffer_ += "\x1b[" + std::to_string(terminalRows_) + "B" +
+               std::string(static_cast<std::size_t>(terminalRows_), '\n');
+    screenKept_ = true;
+  }
   setColours(blank);
   buffer_ += "\x1b[H\x1b[2J";
 }
@@ -93,7 +102,27 @@ void TerminalRenderer::showAnswer(const AnswerView& view) {
 void TerminalRenderer::deviceReturned() {
   editing_ = false;
   shown_.reset();
+  // The cursor's shape was reset when the terminal was given back.
+  shownMode_ = TypingMode::none;
   buffer_ += '\r';
+}
+
+void TerminalRenderer::showTypingMode(TypingMode mode) {
+  if (mode == shownMode_) {
+    return;
+  }
+  switch (mode) {
+    case TypingMode::overwrite:
+      buffer_ += "\x1b[3 q";
+      break;
+    case TypingMode::insert:
+      buffer_ += "\x1b[1 q";
+      break;
+    case TypingMode::none:
+      buffer_ += "\x1b[0 q";
+      break;
+  }
+  shownMode_ = mode;
 }
 
 void TerminalRenderer::placeCursor(std::size_t position) {

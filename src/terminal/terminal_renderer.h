@@ -19,6 +19,9 @@ namespace qv {
 //                      0 reset (the first time), 5 / 25 blinking on / off,
 //                      30..37 and 90..97 foreground, 40..47 background (always explicit,
 //                      never the terminal's default 49)
+//   ESC [ n B  LF ...  before the first clear: the cursor to the bottom row, then n line feeds
+//                      (n the terminal's row count), which scroll the user's screen into the
+//                      terminal's scrollback rather than erasing it
 //   ESC [ H  ESC [ 2 J clear: cursor home, then erase the display in the current background
 //   CR LF              a line end, and the wrap behind column 80 (so a wider terminal shows
 //                      the same rows); also the way into a row an answer being edited has
@@ -30,15 +33,22 @@ namespace qv {
 //   ESC [ ? 25 l  ESC [ ? 25 h
 //                      the cursor hidden while a long change of an answer is drawn, and
 //                      shown again
+//   ESC [ 3 SP q  ESC [ 1 SP q  ESC [ 0 SP q
+//                      DECSCUSR while an answer is typed: a blinking underline while typing
+//                      overwrites, a blinking block while it inserts; the user's own cursor
+//                      again once the answer is done
 // While an answer is edited only what changed is written: a character appended is that
 // character, a cursor move is a move, an insert or a delete the rest of the line and a move
 // back.
 class TerminalRenderer : public ScreenOutput {
  public:
   using Write = std::function<void(std::string_view)>;
+  static constexpr int kUnknownRows = 24;
   // wasLent: true once after the terminal was given to another program and back (the run
   // was stopped and continued); the colours are then set again before the next bytes.
-  explicit TerminalRenderer(Write write, std::function<bool()> wasLent = {});
+  // terminalRows: the terminal's row count (0 when unknown: kUnknownRows is taken).
+  explicit TerminalRenderer(Write write, std::function<bool()> wasLent = {},
+                            int terminalRows = kUnknownRows);
 
   void printCell(const Cell& cell) override;
   void endRow(const Cell& blank) override;
@@ -47,6 +57,7 @@ class TerminalRenderer : public ScreenOutput {
   void showAnswer(const AnswerView& view) override;
   void rewindAnswer() override;
   void deviceReturned() override;
+  void showTypingMode(TypingMode mode) override;
   void flush() override;
 
  private:
@@ -81,6 +92,9 @@ class TerminalRenderer : public ScreenOutput {
   std::string shownText_;
   Cell lead_;
   int leadColumn_ = 1;
+  TypingMode shownMode_ = TypingMode::none;
+  int terminalRows_;
+  bool screenKept_ = false;
 };
 
 }  // namespace qv

@@ -8,7 +8,8 @@ namespace qv {
 namespace {
 
 // Applies a script of keys: letters and digits are typed, '<' '>' left and right, '^' Home,
-// '$' End, '#' Backspace, '~' Del, '!' Ins, '@' Esc. Returns the line with '|' at the cursor.
+// '$' End, '#' Backspace, '~' Del, '!' Ins, '@' Esc, '[' Ctrl-U, ']' Ctrl-K, '%' Ctrl-W.
+// Returns the line with '|' at the cursor.
 std::string afterKeys(const std::string& keys, std::size_t limit = 255) {
   LineEditor editor(limit);
   for (const char key : keys) {
@@ -36,6 +37,15 @@ std::string afterKeys(const std::string& keys, std::size_t limit = 255) {
         break;
       case '@':
         editor.clear();
+        break;
+      case '[':
+        editor.clearToStart();
+        break;
+      case ']':
+        editor.clearToEnd();
+        break;
+      case '%':
+        editor.deleteWordBefore();
         break;
       default:
         (void)editor.type(static_cast<std::uint8_t>(key));
@@ -73,6 +83,18 @@ TEST(LineEditor, EditingKeys) {
       // Esc clears the whole line; the mode stays
       {"abc<@", "|"},
       {"!abc@x^y", "y|x"},
+      // Ctrl-U and Ctrl-K clear before and from the cursor; the mode stays
+      {"abcd<<[", "|cd"},
+      {"abcd<<]", "ab|"},
+      {"abcd^]", "|"},
+      {"abcd[", "|"},
+      {"!abcd<<[x", "x|cd"},
+      // Ctrl-W: the word before the cursor with the blanks behind it, up to a blank
+      {"ab cd%", "ab |"},
+      {"ab cd  %", "ab |"},
+      {"ab c,d<%", "ab |d"},
+      {"ab cd^%", "|ab cd"},
+      {"abc %%", "|"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.shown, afterKeys(c.keys)) << "keys: " << c.keys;

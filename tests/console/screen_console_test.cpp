@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/run_end.h"
 #include "support/console_fakes.h"
@@ -90,14 +91,52 @@ TEST(ScreenConsole, EditingKeysThroughTheTerminalsSequences) {
     std::string keys;
     const char* answer;
   } kCases[] = {
-      {"abc\x1b[D\x1b[D\x7fx\r", "xc"},         {"abc\x1b[D\x1b[3~\r", "ab"},
-      {"abc\x1bOH\x1b[2~z\x1b[4~!\r", "zabc!"}, {"abc\x1b[1~\x1b[C\x08\r", "bc"},
-      {"bad\x1b[D\x1b[D\x1b\x1b[F\r", ""},
+      {"abc\x1b[D\x1b[D\x7fx\r", "xc"},
+      {"abc\x1b[D\x1b[3~\r", "ab"},
+      {"abc\x1bOH\x1b[2~z\x1b[4~!\r", "zabc!"},
+      {"abc\x1b[1~\x1b[C\x08\r", "bc"},
+      // Alt+End as urxvt sends it is ignored whole; a lone Esc clears
+      {"bad\x1b[D\x1b[D\x1b\x1b[F\r", "bad"},
   };
   for (const auto& c : kCases) {
     KeyboardBench b;
     b.input.add(c.keys);
     EXPECT_EQ(c.answer, b.console.askText("t")) << c.keys.substr(0, 10);
+  }
+}
+
+TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
+  KeyboardBench b;
+  b.input.add("ab\x0c");
+  b.input.add("c\r");
+  EXPECT_EQ("abc", b.console.askText("t"));
+  EXPECT_EQ(1, b.output.returns);
+  // The prompt printed, then drawn again behind the device's return with the answer so far.
+  EXPECT_EQ(0u, b.output.events.find("t? <flush><rewind>t? <answer ab@2>")) << b.output.events;
+  EXPECT_EQ("t? abc", b.row(1));
+}
+
+TEST(ScreenConsole, TheTypingModeIsShownWhileAnAnswerIsTyped) {
+  using enum TypingMode;
+  struct {
+    std::string keys;
+    std::vector<TypingMode> modes;
+  } kCases[] = {
+      {"a\rb\r", {overwrite, none, overwrite, none}},
+      {"a\x1b[2~b\x1b[2~c\r\r", {overwrite, insert, overwrite, none, overwrite, none}},
+      // Each answer starts overwriting, whatever the one before ended in.
+      {"\x1b[2~\r\r", {overwrite, insert, none, overwrite, none}},
+      // A break ends the answer too.
+      {"\x1b[2~\x03", {overwrite, insert, none}},
+  };
+  for (const auto& c : kCases) {
+    KeyboardBench b;
+    b.input.add(c.keys);
+    (void)exitStatusOf([&b] {
+      (void)b.console.askText("t");
+      (void)b.console.askText("t");
+    });
+    EXPECT_EQ(c.modes, b.output.modes) << c.keys;
   }
 }
 
@@ -176,15 +215,35 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
 }
 
 TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
-  // Ctrl-D, a function key, a lone Esc: each is a key press at "Hit any key".
-  for (const char* key : {"\x04", "\x1bOP", "\x1b[15~", "\x1b"}) {
+  // Ctrl-G, a function key, a lone Esc: each is a key press at "Hit any key", read whole (in
+  // the bytes as they come, one a read from a terminal) and nothing after it.
+  struct {
+    std::vector<std::string> chunks;
+    std::size_t reads;  // the break's, then the key's
+  } kCases[] = {
+      {{"\x07"}, 2},
+      {{"\x1bOP"}, 2},
+      {{"\x1b[15~"}, 2},
+      {{"\x1b", "O", "P"}, 4},
+      {{"\x1b", "[", "1", "5", "~"}, 6},
+      {{"\xc3", "\xa9"}, 3},
+      // A lone Esc is known for one by the wait behind it.
+      {{"\x1b", ""}, 3},
+  };
+  for (const auto& c : kCases) {
     KeyboardBench b;
     b.input.add("\x03");
-    b.input.add(key);
+    for (const std::string& chunk : c.chunks) {
+      if (chunk.empty()) {
+        b.input.addTimeout();
+      } else {
+        b.input.add(chunk);
+      }
+    }
     b.input.add("k");
     EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
     b.console.finish();
-    EXPECT_EQ(2u, b.input.timeouts.size()) << "more was awaited after the key " << key + 1;
+    EXPECT_EQ(c.reads, b.input.timeouts.size()) << "key " << c.chunks[0].substr(1);
   }
 }
 

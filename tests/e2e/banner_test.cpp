@@ -2,6 +2,8 @@
 // before it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "console/console.h"
 #include "e2e/pty_session.h"
 #include "support/workspace.h"
@@ -33,6 +35,24 @@ constexpr ColourRun kBanner[] = {
     {4, 5, "K|                                 |", kRed},
     {5, 1, kFrame, kRed},
 };
+
+// What the shell showed before the run is scrolled into the scrollback, not erased: the rows
+// of the screen, as many as the terminal reports, and the banner still at the top.
+TEST(Banner, TheShellsScreenIsKeptInTheScrollback) {
+  Workspace ws;
+  ws.writeFiles();
+  PtySession s(
+      ws.dir.path(),
+      {"/bin/sh", "-c", std::string("printf 'shell line %s\\n' 1 2 3; exec ") + QVEDIT_BINARY});
+  ASSERT_TRUE(s.waitForText(kModePrompt));
+  ASSERT_GE(s.scrollbackSize(), 3) << s.screenDump();
+  EXPECT_EQ("shell line 1", s.scrollbackRow(1));
+  EXPECT_EQ("shell line 2", s.scrollbackRow(2));
+  EXPECT_EQ("shell line 3", s.scrollbackRow(3));
+  // The whole screen went up: no row of the shell's is left on it.
+  EXPECT_EQ(PtySession::kRows, s.scrollbackSize());
+  EXPECT_TRUE(cellsShow(s, 1, 1, kFrame, kRed, kBlack));
+}
 
 TEST(Banner, FiveFramedLinesInRedWithTheCyanDiamond) {
   Workspace ws;

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -280,6 +282,98 @@ TEST(JobControlE2e, AContinueInTheBackgroundDrawsNothingOverTheShell) {
       s.sendLine("exit");
       EXPECT_EQ(0, s.waitForExit());
     }
+  }
+}
+
+// Started by a wrapper that waits for it (a script, time), qvedit stops with the wrapper: one
+// Ctrl-Z gives the shell's prompt, with the shell's settings, and fg the answer row in raw
+// mode again.
+TEST(JobControlE2e, OneCtrlZStopsTheWholeJobUnderAWrapper) {
+  for (const Shell& shell : shells()) {
+    for (const bool byTime : {false, true}) {
+      SCOPED_TRACE(std::string(shell.name) + (byTime ? ", /usr/bin/time" : ", a #!/bin/sh script"));
+      Workspace ws;
+      ws.writeFiles();
+      ws.dir.write("wrapper", std::string("#!/bin/sh\n") + QVEDIT_BINARY + "\necho wrapper-done\n");
+      std::filesystem::permissions(ws.dir.path() / "wrapper", std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add);
+      PtySession s(ws.dir.path(), shell.command);
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      const termios shellSettings = s.termiosNow();
+      s.sendLine(byTime ? std::string("/usr/bin/time -f timed ") + QVEDIT_BINARY : "./wrapper");
+      ASSERT_TRUE(s.waitForText(kModePrompt));
+      s.send("r");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
+                              "the typed r"));
+
+      s.send("\x1a");
+      ASSERT_TRUE(s.waitForText("Stopped"));
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+      // The shell has the terminal: it runs what is typed.
+      s.send("echo $((6*7))\n");
+      ASSERT_TRUE(s.waitForText("42"));
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+
+      s.send("fg\n");
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
+                              "the prompt's row drawn again"));
+      ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
+      s.send("\x7f\x03");
+      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+      s.send("k");
+      ASSERT_TRUE(s.waitForText(byTime ? "timed" : "wrapper-done"));
+      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+      s.sendLine("exit");
+      EXPECT_EQ(0, s.waitForExit());
+    }
+  }
+}
+
+// Started in the background, qvedit waits for the terminal as a job does; fg then gives it
+// raw mode from its first prompt: typing is echoed once and keys are decoded.
+TEST(JobControlE2e, StartedInTheBackgroundItRunsRawOnceBroughtToTheForeground) {
+  for (const Shell& shell : shells()) {
+    SCOPED_TRACE(shell.name);
+    Workspace ws;
+    ws.writeFiles();
+    PtySession s(ws.dir.path(), shell.command);
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    const termios shellSettings = s.termiosNow();
+    s.sendLine(std::string(QVEDIT_BINARY) + " & echo pid=$!");
+    pid_t pid = 0;
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+          for (int row = 1; row <= PtySession::kRows && pid == 0; ++row) {
+            const std::string text = s.rowText(row);
+            if (text.starts_with("pid=")) {
+              pid = static_cast<pid_t>(std::atol(text.c_str() + 4));
+            }
+          }
+          return pid > 0;
+        },
+        "the job's process id"));
+    ASSERT_TRUE(
+        s.waitUntil([&] { return schedulingOf(pid).stopped; }, "the run stopped for the terminal"));
+    EXPECT_EQ(0, rowsShowing(s, kModePrompt)) << "nothing drawn over the shell";
+    EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+
+    s.send("fg\n");
+    ASSERT_TRUE(s.waitForText(kModePrompt));
+    ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode"));
+    s.send("ab\x1b[DX");
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "aX"; },
+                            "the edited answer, shown once"));
+    s.send("\r");
+    ASSERT_TRUE(s.waitForText("Invalid answer"));
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+    s.send("k");
+    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+    s.sendLine("exit");
+    EXPECT_EQ(0, s.waitForExit());
   }
 }
 

@@ -82,6 +82,48 @@ TEST(LineEditing, EditsAcrossRowsAreRedrawnInPlace) {
   EXPECT_TRUE(p.cursorAt(kRomRow + 1, 16));
 }
 
+// The parameter of the last cursor shape (DECSCUSR) the program sent; "" for none.
+std::string lastCursorShape(const std::string& raw) {
+  const std::size_t at = raw.rfind(" q");
+  if (at == std::string::npos || at < 3 || raw.compare(at - 3, 2, "\x1b[") != 0) {
+    return "";
+  }
+  return raw.substr(at - 1, 1);
+}
+
+// Overwriting shows an underline cursor, inserting a block one; outside an answer, and after
+// the run, the cursor has the user's own shape again.
+TEST(LineEditing, TheCursorsShapeShowsWhetherTypingInserts) {
+  AtRomPrompt p;
+  PtySession& s = p.s;
+  EXPECT_EQ("3", lastCursorShape(s.rawOutput()));
+  s.send("\x1b[2~");
+  ASSERT_TRUE(s.waitUntil([&] { return lastCursorShape(s.rawOutput()) == "1"; }, "a block"));
+  s.send("\x1b[2~");
+  ASSERT_TRUE(s.waitUntil([&] { return lastCursorShape(s.rawOutput()) == "3"; }, "an underline"));
+  s.send("\x03");
+  ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+  EXPECT_EQ("0", lastCursorShape(s.rawOutput())) << "the user's own at Hit any key";
+  s.send("k");
+  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ("0", lastCursorShape(s.rawOutput()));
+}
+
+// Ctrl-L draws the prompt's row and the answer again where they are, also for an answer that
+// wrapped onto the next row with the cursor there.
+TEST(LineEditing, CtrlLDrawsTheRowAgainInPlace) {
+  AtRomPrompt p;
+  PtySession& s = p.s;
+  const std::string answer = std::string(52, 'a') + "bbbbbbbb";
+  s.send(answer);
+  ASSERT_TRUE(s.waitUntil([&] { return p.cursorAt(kRomRow + 1, 9); }, "the wrapped answer"));
+  s.send("\x0c\x1b[Dc");
+  ASSERT_TRUE(s.waitUntil([&] { return s.rowText(kRomRow + 1) == "bbbbbbbc"; }, "the edit"));
+  EXPECT_EQ(kRomPrompt + std::string(52, 'a'), s.rowText(kRomRow));
+  EXPECT_TRUE(p.cursorAt(kRomRow + 1, 9));
+  EXPECT_EQ("", s.rowText(kRomRow + 2));
+}
+
 TEST(LineEditing, EditsThatComeWithTheEnterAreShownBeforeTheAnswerIsTaken) {
   // A paste, or keys typed faster than the screen is drawn, brings the edits and the Enter in
   // one read: the row must still show the shorter answer that is taken, not the longer one.

@@ -1,6 +1,7 @@
-// Terminals that take no escape sequences (TERM unset, empty or dumb) and a keyboard whose
-// output goes elsewhere: the plain transcript, the answers typed in the terminal's own line
-// mode with its own echo, each shown once, and Ctrl-C still the break.
+// Terminals that take no escape sequences (TERM unset, empty or dumb) or are narrower than the
+// screen's 80 columns, and a keyboard whose output goes elsewhere: the plain transcript, the
+// answers typed in the terminal's own line mode with its own echo, each shown once, and Ctrl-C
+// still the break.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,17 +20,24 @@ const std::string kRomPrompt = "quorvanestone rom filename? ";
 
 std::string cursorRowText(const PtySession& s) { return s.rowText(s.cursor().row); }
 
-TEST(LineModeE2e, ADumbTerminalGetsThePlainTranscriptAndItsOwnEcho) {
-  const std::vector<std::string> kTerms[] = {
-      {"/usr/bin/env", "TERM=dumb", QVEDIT_BINARY},
-      {"/usr/bin/env", "TERM=", QVEDIT_BINARY},
-      {"/usr/bin/env", "-u", "TERM", QVEDIT_BINARY},
+TEST(LineModeE2e, ADumbOrNarrowTerminalGetsThePlainTranscriptAndItsOwnEcho) {
+  struct {
+    const char* what;
+    std::vector<std::string> command;
+    PtySize size;
+  } kTerms[] = {
+      {"TERM=dumb", {"/usr/bin/env", "TERM=dumb", QVEDIT_BINARY}, {}},
+      {"TERM empty", {"/usr/bin/env", "TERM=", QVEDIT_BINARY}, {}},
+      {"TERM unset", {"/usr/bin/env", "-u", "TERM", QVEDIT_BINARY}, {}},
+      // Narrower than the screen: a row would wrap at the terminal's width.
+      {"79 x 25", {QVEDIT_BINARY}, {25, 79}},
+      {"60 x 20", {QVEDIT_BINARY}, {20, 60}},
   };
-  for (const std::vector<std::string>& command : kTerms) {
-    SCOPED_TRACE(command[1]);
+  for (const auto& term : kTerms) {
+    SCOPED_TRACE(term.what);
     Workspace ws;
     ws.writeFiles();
-    PtySession s(ws.dir.path(), command);
+    PtySession s(ws.dir.path(), term.command, term.size);
     ASSERT_TRUE(s.waitForText(kModePrompt));
     // The terminal's own line mode: it echoes, and nothing reaches qvedit before Enter.
     EXPECT_NE(0u, s.termiosNow().c_lflag & ICANON);
@@ -50,6 +58,40 @@ TEST(LineModeE2e, ADumbTerminalGetsThePlainTranscriptAndItsOwnEcho) {
     EXPECT_EQ(std::string::npos, s.rawOutput().find("Hit any key"));
     EXPECT_NE(std::string::npos, s.rawOutput().find("*Break*"));
     EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
+  }
+}
+
+// A terminal of 80 columns or more, or one that tells no size, has the screen drawn and keys
+// read raw, also once it is made narrower during the run.
+TEST(LineModeE2e, AWideOrUnsizedTerminalIsDrawnAndAResizeChangesNothing) {
+  struct {
+    const char* what;
+    PtySize size;
+  } kSizes[] = {
+      {"80 x 25", {25, 80}},
+      {"132 x 43", {43, 132}},
+      {"no size", {0, 0}},
+  };
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(size.what);
+    Workspace ws;
+    ws.writeFiles();
+    PtySession s(ws.dir.path(), {QVEDIT_BINARY}, size.size);
+    ASSERT_TRUE(s.waitForText(kModePrompt));
+    EXPECT_EQ(0u, s.termiosNow().c_lflag & (ICANON | ECHO)) << "raw mode";
+    s.send("ab");
+    ASSERT_TRUE(
+        s.waitUntil([&] { return cursorRowText(s) == kModePrompt + std::string("ab"); }, "ab"));
+    s.resize({20, 60});
+    s.send("\x1b[DX");
+    ASSERT_TRUE(
+        s.waitUntil([&] { return cursorRowText(s) == kModePrompt + std::string("aX"); }, "aX"));
+    EXPECT_EQ(0u, s.termiosNow().c_lflag & (ICANON | ECHO)) << "raw mode still";
+    s.send("\x03");
+    ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
+    s.send("k");
+    EXPECT_EQ(0, s.waitForExit());
+    expectTerminalGivenBack(s);
   }
 }
 

@@ -51,10 +51,10 @@ long millisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 PtySession::PtySession(const std::filesystem::path& workingDirectory,
-                       std::vector<std::string> command) {
+                       std::vector<std::string> command, PtySize reportedSize) {
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(reportedSize.rows);
+  size.ws_col = static_cast<unsigned short>(reportedSize.columns);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty failed: " << std::strerror(errno);
     return;
@@ -99,6 +99,14 @@ PtySession::PtySession(const std::filesystem::path& workingDirectory,
   if (pid_ < 0) {
     ADD_FAILURE() << "fork failed: " << std::strerror(errno);
   }
+}
+
+void PtySession::resize(PtySize reportedSize) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(reportedSize.rows);
+  size.ws_col = static_cast<unsigned short>(reportedSize.columns);
+  // Set on the master, the kernel signals the pty's foreground process group.
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 PtySession::~PtySession() {

@@ -16,6 +16,12 @@
 
 namespace qv::test {
 
+// The size a pty reports to its program (TIOCGWINSZ); the emulator stays 80 x 25 whatever it is.
+struct PtySize {
+  int rows = TerminalEmulator::kRows;
+  int columns = TerminalEmulator::kColumns;
+};
+
 // Runs a program in a pseudo-terminal of 80 x 25 (TERM=xterm-256color) and feeds everything
 // it writes into a terminal emulator (support/terminal_emulator.h), so that a test sees the screen
 // as a user would: cells, colours, the cursor, rows that scrolled away, and the pty's settings
@@ -32,7 +38,8 @@ class PtySession {
 
   // Starts the command (qvedit itself unless told otherwise) in workingDirectory.
   explicit PtySession(const std::filesystem::path& workingDirectory,
-                      std::vector<std::string> command = {QVEDIT_BINARY});
+                      std::vector<std::string> command = {QVEDIT_BINARY},
+                      PtySize reportedSize = {});
   ~PtySession();  // kills the program if it still runs
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -43,6 +50,8 @@ class PtySession {
   void sendLine(std::string_view text);
   // Sends a signal to the program (SIGTERM, SIGHUP, ...).
   void sendSignal(int signal);
+  // Changes the size the pty reports, as a resized window does (the program gets SIGWINCH).
+  void resize(PtySize reportedSize);
   // Closes the terminal as a closed window does: the program gets SIGHUP and its terminal
   // ends. Nothing it writes afterwards can be seen, and the settings can no longer be read.
   void hangUp();

@@ -23,12 +23,12 @@ class FakeClock : public Clock {
       now_ = instant;
     }
   }
-  void advance(Instant by) { now_ += by; }
+  void advance(Duration by) { now_ += by; }
 
-  std::vector<Instant> sleeps;
+  std::vector<Duration> sleeps;
 
  private:
-  Instant now_{1'000'000};
+  Instant now_{Duration(1'000'000)};
 };
 
 // Input from a script of chunks; each read takes the next one, and after the last the input
@@ -42,7 +42,7 @@ class FakeInput : public ByteInput {
   void addTimeout() { chunks_.push_back(InputChunk{}); }
   void addInterrupt() { chunks_.push_back(InputChunk{"", false, true}); }
 
-  InputChunk read(std::optional<Instant> timeout, bool breakable) override {
+  InputChunk read(std::optional<Duration> timeout, bool breakable) override {
     timeouts.push_back(timeout);
     breakables.push_back(breakable);
     if (onRead) {
@@ -59,7 +59,7 @@ class FakeInput : public ByteInput {
     return chunk;
   }
 
-  std::vector<std::optional<Instant>> timeouts;
+  std::vector<std::optional<Duration>> timeouts;
   std::vector<bool> breakables;
   std::function<void()> onRead;
 
@@ -72,19 +72,19 @@ class FakeInput : public ByteInput {
 // each tone started.
 class RecordingTone : public ToneDevice {
  public:
-  void start(int frequencyHz, Instant length) override {
+  void start(int frequencyHz, Duration length) override {
     calls.push_back("+" + std::to_string(frequencyHz));
     lengths.push_back(length);
   }
   void stop() override { calls.push_back("-"); }
 
   std::vector<std::string> calls;
-  std::vector<Instant> lengths;
+  std::vector<Duration> lengths;
 };
 
 // Records the stream a screen tells its device, in a form tests can read: cells as their
 // bytes, "|" for a row end, "<clear>", "<bell>", "<answer TEXT@CURSOR>", "<rewind>",
-// "<flush>".
+// "<flush>"; the device's returns and the typing modes shown are counted and listed apart.
 class RecordingOutput : public ScreenOutput {
  public:
   void printCell(const Cell& cell) override {
@@ -103,11 +103,15 @@ class RecordingOutput : public ScreenOutput {
   }
   void rewindAnswer() override { events += "<rewind>"; }
   void flush() override { events += "<flush>"; }
+  void deviceReturned() override { ++returns; }
+  void showTypingMode(TypingMode mode) override { modes.push_back(mode); }
 
   std::string events;
   std::vector<Cell> cells;
   std::string lastAnswer;
   int bells = 0;
+  int returns = 0;                // deviceReturned calls
+  std::vector<TypingMode> modes;  // every showTypingMode, in turn
 };
 
 // A device that is told nothing worth keeping.

@@ -13,7 +13,7 @@ void PrintTo(const Key& key, std::ostream* out) {
 
 namespace {
 
-constexpr Instant kStart{5'000'000};
+constexpr Instant kStart{Duration(5'000'000)};
 
 // Bytes as they come from the terminal: chunks, each after a pause in milliseconds.
 struct Chunk {
@@ -96,6 +96,19 @@ TEST(KeyDecoder, FoldsTerminalVariants) {
       // Ctrl-C, Ctrl-Z
       {"\x03", KeyKind::breakKey},
       {"\x1a", KeyKind::suspend},
+      // st outside the keypad's transmit mode
+      {"\x1b[P", KeyKind::del},
+      {"\x1b[4h", KeyKind::insert},
+      // readline's keys
+      {"\x01", KeyKind::home},
+      {"\x05", KeyKind::end},
+      {"\x02", KeyKind::left},
+      {"\x06", KeyKind::right},
+      {"\x04", KeyKind::del},
+      {"\x15", KeyKind::clearToStart},
+      {"\x0b", KeyKind::clearToEnd},
+      {"\x17", KeyKind::deleteWordBefore},
+      {"\x0c", KeyKind::redraw},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(std::vector<Key>{named(c.expected)}, decodeAll(c.bytes)) << visible(c.bytes);
@@ -138,7 +151,16 @@ TEST(KeyDecoder, IgnoresUnknownAndModifiedKeysWhole) {
       "\x1bx",          // Alt+x
       "\x1b\x7f",       // Alt+Backspace
       "\x1b\x31",       // Alt+1
-      "\x01\x04\x1c",   // Ctrl-A, Ctrl-D, Ctrl-backslash
+      "\x1b\x1b[D",     // Alt+Left, Alt+Home, Alt+Delete, Alt+End as urxvt sends them
+      "\x1b\x1b[7~",    //
+      "\x1b\x1b[3~",    //
+      "\x1b\x1b[8~",    //
+      "\x1b\x1bOD",     // Alt+Left in application cursor mode
+      "\x1b\x1b[P",     // Alt+Delete in st
+      "\x1b[1P",        // no Delete with a parameter, no other mode than 4 set
+      "\x1b[2h",        //
+      "\x1b[?4h",       //
+      "\x07\x0e\x1c",   // Ctrl-G, Ctrl-N, Ctrl-backslash
   };
   for (const char* bytes : kIgnored) {
     EXPECT_TRUE(decodeAll(bytes).empty()) << visible(bytes);
@@ -159,7 +181,21 @@ TEST(KeyDecoder, SequencesAcrossReadsAndPauses) {
       {"and splits it twice", {{0, "\x1b"}, {50, "[1;"}, {900, "1D"}}, {kLeft}},
       {"a Del in three reads", {{0, "\x1b"}, {10, "["}, {10, "3~"}}, {named(KeyKind::del)}},
       {"ESC with nothing after it for the wait", {{0, "\x1b"}, {100, "["}}, {kEscape, typed('[')}},
-      {"two ESC in one read", {{0, "\x1b\x1b[F"}}, {kEscape, named(KeyKind::end)}},
+      {"Alt+End split",
+       {{0, "\x1b"}, {60, "\x1b"}, {60, "["}, {500, "8~"}, {0, "a"}},
+       {typed('a')}},
+      {"two ESC alone are two Esc", {{0, "\x1b\x1b"}, {100, "a"}}, {kEscape, kEscape, typed('a')}},
+      {"ESC ESC and a character",
+       {{0,
+         "\x1b\x1b"
+         "ab"}},
+       {kEscape, typed('b')}},
+      {"ESC ESC and Enter", {{0, "\x1b\x1b\r"}}, {kEscape, kEnter}},
+      {"three ESC and a key", {{0, "\x1b\x1b\x1b[D"}}, {kEscape}},
+      {"ESC, a wait, then Alt+Left", {{0, "\x1b"}, {100, "\x1b\x1b[D"}}, {kEscape}},
+      {"ESC ESC, a wait, then [",
+       {{0, "\x1b\x1b"}, {100, "[D"}},
+       {kEscape, kEscape, typed('['), typed('D')}},
       {"a keypad key split", {{0, "\x1bO"}, {500, "p"}}, {typed('0')}},
       {"Enter breaks a sequence off", {{0, "\x1b[1\r"}}, {kEnter}},
       {"Ctrl-C breaks a sequence off", {{0, "\x1b[1"}, {300, "\x03"}}, {named(KeyKind::breakKey)}},
@@ -189,7 +225,7 @@ TEST(KeyDecoder, LoneEscapeIsDecidedByTheWait) {
   EXPECT_FALSE(decoder.hasKey());
   ASSERT_EQ(kStart + KeyDecoder::kEscapeWait, decoder.deadline());
 
-  decoder.expire(kStart + KeyDecoder::kEscapeWait - Instant(1));
+  decoder.expire(kStart + KeyDecoder::kEscapeWait - Duration(1));
   EXPECT_FALSE(decoder.hasKey());
   decoder.expire(kStart + KeyDecoder::kEscapeWait);
   EXPECT_EQ(kEscape, decoder.takeKey());

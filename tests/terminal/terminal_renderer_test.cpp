@@ -84,10 +84,30 @@ TEST(TerminalRenderer, EmitsColoursOnlyWhereTheyChange) {
 TEST(TerminalRenderer, ClearIsHomeAndEraseInTheCurrentBackground) {
   Rendered r;
   r.screen.clear();
-  EXPECT_EQ("\x1b[0;37;40m\x1b[H\x1b[2J", r.take());
+  // The first clear scrolls the user's screen into the scrollback first.
+  EXPECT_EQ("\x1b[24B" + std::string(24, '\n') + "\x1b[0;37;40m\x1b[H\x1b[2J", r.take());
   (void)r.screen.setColours(kYellow, kRed);
   r.screen.clear();
   EXPECT_EQ("\x1b[93;41m\x1b[H\x1b[2J", r.take());
+}
+
+TEST(TerminalRenderer, TheTypingModeIsTheCursorsShapeSentOnlyWhenItChanges) {
+  Rendered r;
+  r.renderer.showTypingMode(TypingMode::overwrite);
+  EXPECT_EQ("\x1b[3 q", r.take()) << "a blinking underline";
+  r.renderer.showTypingMode(TypingMode::overwrite);
+  EXPECT_EQ("", r.take());
+  r.renderer.showTypingMode(TypingMode::insert);
+  EXPECT_EQ("\x1b[1 q", r.take()) << "a blinking block";
+  r.renderer.showTypingMode(TypingMode::none);
+  EXPECT_EQ("\x1b[0 q", r.take()) << "the user's own";
+  r.renderer.showTypingMode(TypingMode::none);
+  EXPECT_EQ("", r.take());
+  // Given back, the terminal got its own shape again: the mode is sent anew.
+  r.renderer.showTypingMode(TypingMode::insert);
+  r.renderer.deviceReturned();
+  r.renderer.showTypingMode(TypingMode::insert);
+  EXPECT_EQ("\x1b[1 q\r\x1b[1 q", r.take());
 }
 
 TEST(TerminalRenderer, LineEndsAndWrapsAreCarriageReturnLineFeed) {

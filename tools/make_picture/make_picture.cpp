@@ -81,10 +81,23 @@ bool isBlank(const ScreenCell& cell) {
 }
 
 // The session's rows: those that scrolled off the top, then the screen's, without the empty
-// rows at the bottom.
+// rows at the bottom, nor the terminal's own empty rows that qvedit scrolled away at its start.
 std::vector<std::vector<ScreenCell>> sessionRows(const PtySession& s) {
   std::vector<std::vector<ScreenCell>> rows;
-  for (int index = 1; index <= s.scrollbackSize(); ++index) {
+  const auto untouched = [&s](int index) {
+    for (int column = 1; column <= PtySession::kColumns; ++column) {
+      const ScreenCell cell = s.scrollbackCell(index, column);
+      if (!(cell.chars.empty() || cell.chars == U" ") || cell.background != kDefaultColour) {
+        return false;
+      }
+    }
+    return true;
+  };
+  int first = 1;
+  while (first <= s.scrollbackSize() && untouched(first)) {
+    ++first;
+  }
+  for (int index = first; index <= s.scrollbackSize(); ++index) {
     std::vector<ScreenCell>& row = rows.emplace_back();
     for (int column = 1; column <= PtySession::kColumns; ++column) {
       row.push_back(s.scrollbackCell(index, column));

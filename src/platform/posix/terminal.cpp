@@ -1,7 +1,10 @@
 #include "platform/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,9 +14,9 @@
 namespace qv::platform {
 namespace {
 
-// Cancels an escape sequence the signal may have cut in two (CAN), resets the attributes and
-// shows the cursor.
-constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h";
+// Cancels an escape sequence the signal may have cut in two (CAN), resets the attributes,
+// shows the cursor and gives it the shape the user configured.
+constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h\x1b[0 q";
 
 // Every signal whose default action ends the process, the real-time ones aside, but SIGXFSZ (a
 // write past the file size limit is a failed write, not an end) and SIGKILL (which cannot be
@@ -75,18 +78,32 @@ void writeResetBytes() {
   }
 }
 
+// tcsetattr, again after a stop cut it short: a run started in the background stops on
+// SIGTTOU inside the call, which then fails with EINTR once fg has continued it.
+int setAttributes(int fd, int when, const termios& settings) {
+  int result = 0;
+  do {
+    result = tcsetattr(fd, when, &settings);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
 void giveTerminalBack() {
   writeResetBytes();
   if (g_saved.rawActive) {
     g_saved.rawActive = 0;
     // TCSADRAIN: what was written is shown first, and keys typed ahead stay for the shell.
-    (void)tcsetattr(g_saved.inputFd, TCSADRAIN, &g_saved.settings);
+    (void)setAttributes(g_saved.inputFd, TCSADRAIN, g_saved.settings);
   }
 }
 
 int enterRawMode(int fd) {
   termios raw{};
-  if (tcgetattr(fd, &raw) != 0) {
+  int got = 0;
+  do {
+    got = tcgetattr(fd, &raw);
+  } while (got != 0 && errno == EINTR);
+  if (got != 0) {
     return errno;
   }
   g_saved.settings = raw;
@@ -98,7 +115,7 @@ int enterRawMode(int fd) {
   raw.c_cc[VTIME] = 0;
   g_saved.raw = raw;
   // TCSANOW, not TCSAFLUSH: keys typed before the run started are kept for its prompts.
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+  if (setAttributes(fd, TCSANOW, raw) != 0) {
     return errno;
   }
   g_saved.rawActive = 1;
@@ -122,7 +139,7 @@ bool takeTerminalBack() {
   if (g_saved.rawActive) {
     // Stopped without being asked (SIGSTOP): the settings saved at the start still hold, and
     // whatever the shell set meanwhile is replaced.
-    (void)tcsetattr(g_saved.inputFd, TCSANOW, &g_saved.raw);
+    (void)setAttributes(g_saved.inputFd, TCSANOW, g_saved.raw);
   } else {
     // Given back before the stop: the settings are saved afresh, as the user may have
     // changed them (stty) meanwhile.
@@ -167,7 +184,11 @@ void onStop(int, siginfo_t*, void*) {
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  (void)raise(SIGTSTP);
+  // The whole process group stops, as the terminal's own Ctrl-Z would stop it: a wrapper that
+  // started the run (a script, make, time) stops with it, and the shell sees the job stopped.
+  // Stopping alone, the run would leave the wrapper waiting in the foreground, with the shell
+  // waiting for the wrapper.
+  (void)kill(0, SIGTSTP);
   // The stop takes effect here, once the signal is no longer blocked; the run goes on from
   // here when it is continued.
   (void)sigprocmask(SIG_UNBLOCK, &stop, nullptr);
@@ -264,17 +285,33 @@ void openBreakWindow() {
   g_breakableRead = 1;
 }
 
-ReadResult readSome(int fd, int timeoutMs, bool breakable) {
+ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes) {
   ReadResult result;
+  // The signals whose handlers end a wait are held while the flags they set are looked at,
+  // and let in only inside ppoll: one that lands between the look and the wait ends the wait
+  // at once, so the wait needs no slices to catch it.
+  sigset_t watched;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGINT);
+  sigaddset(&watched, SIGTSTP);
+  sigaddset(&watched, SIGCONT);
+  sigset_t before;
+  (void)sigprocmask(SIG_BLOCK, &watched, &before);
   // A break asked for since the window was opened is kept for this read.
   if (!breakable || !g_breakableRead) {
     g_breakAsked = 0;
   }
   g_breakableRead = breakable ? 1 : 0;
-  // The wait is cut into slices, so that a SIGINT that comes just before poll() starts
-  // waiting is still seen soon.
-  constexpr int kSliceMs = 100;
-  int leftMs = timeoutMs;
+  timespec deadline{};
+  if (timeoutMs > 0) {
+    (void)clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1'000'000L;
+    if (deadline.tv_nsec >= 1'000'000'000L) {
+      deadline.tv_sec += 1;
+      deadline.tv_nsec -= 1'000'000'000L;
+    }
+  }
   for (;;) {
     if (g_breakAsked) {
       result.interrupted = true;
@@ -288,9 +325,22 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
     if (stoppedForTerminal(fd)) {
       continue;
     }
-    const int sliceMs = leftMs < 0 ? kSliceMs : (leftMs < kSliceMs ? leftMs : kSliceMs);
-    pollfd watched{fd, POLLIN, 0};
-    const int ready = poll(&watched, 1, sliceMs);
+    timespec left{};
+    if (timeoutMs > 0) {
+      timespec now{};
+      (void)clock_gettime(CLOCK_MONOTONIC, &now);
+      left.tv_sec = deadline.tv_sec - now.tv_sec;
+      left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+      if (left.tv_nsec < 0) {
+        left.tv_sec -= 1;
+        left.tv_nsec += 1'000'000'000L;
+      }
+      if (left.tv_sec < 0) {
+        left = timespec{};
+      }
+    }
+    pollfd input{fd, POLLIN, 0};
+    const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &left, &before);
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -299,16 +349,11 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
       break;
     }
     if (ready == 0) {
-      if (leftMs >= 0) {
-        leftMs -= sliceMs;
-        if (leftMs <= 0) {
-          break;
-        }
-      }
-      continue;
+      break;
     }
-    char buffer[4096];
-    const ssize_t count = read(fd, buffer, sizeof buffer);
+    char buffer[kReadAllThere];
+    const std::size_t wanted = maxBytes < sizeof buffer ? maxBytes : sizeof buffer;
+    const ssize_t count = read(fd, buffer, wanted > 0 ? wanted : 1);
     if (count < 0) {
       if (errno == EINTR || errno == EAGAIN) {
         continue;
@@ -321,9 +366,14 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable) {
       break;
     }
     result.bytes.assign(buffer, static_cast<std::size_t>(count));
+    if (static_cast<std::size_t>(count) == wanted) {
+      int waiting = 0;
+      result.moreWaiting = ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+    }
     break;
   }
   g_breakableRead = 0;
+  (void)sigprocmask(SIG_SETMASK, &before, nullptr);
   return result;
 }
 
@@ -345,6 +395,14 @@ TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
 }
 
 TerminalSession::~TerminalSession() { restoreTerminal(); }
+
+TerminalSize terminalSize(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) {
+    return {};
+  }
+  return {size.ws_col, size.ws_row};
+}
 
 void restoreTerminal() {
   g_saved.wantsRaw = 0;

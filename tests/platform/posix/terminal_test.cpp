@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -93,6 +94,21 @@ TEST(Terminal, ReadTimesOutWithNothing) {
   EXPECT_TRUE(now.bytes.empty());
 }
 
+TEST(Terminal, AReadTakesNoMoreThanItIsAskedAndTellsWhatIsLeft) {
+  Pipe p;
+  ASSERT_EQ(0, writeAll(p.fds[1], "abc"));
+  const ReadResult one = readSome(p.fds[0], -1, kUnbreakableRead, 1);
+  EXPECT_EQ("a", one.bytes);
+  EXPECT_TRUE(one.moreWaiting);
+  const ReadResult rest = readSome(p.fds[0], -1, kUnbreakableRead);
+  EXPECT_EQ("bc", rest.bytes);
+  EXPECT_FALSE(rest.moreWaiting);
+  ASSERT_EQ(0, writeAll(p.fds[1], "d"));
+  const ReadResult last = readSome(p.fds[0], -1, kUnbreakableRead, 1);
+  EXPECT_EQ("d", last.bytes);
+  EXPECT_FALSE(last.moreWaiting) << "nothing is left behind the last byte";
+}
+
 TEST(Terminal, WriteToAClosedPipeReportsTheError) {
   Pipe p;
   p.closeRead();
@@ -172,6 +188,22 @@ struct Pty {
   int slave = -1;
 };
 
+TEST(Terminal, TheSizeIsWhatTheTerminalReports) {
+  Pty pty;
+  winsize size{};
+  size.ws_row = 20;
+  size.ws_col = 60;
+  ASSERT_EQ(0, ioctl(pty.master, TIOCSWINSZ, &size));
+  EXPECT_EQ(60, terminalSize(pty.slave).columns);
+  EXPECT_EQ(20, terminalSize(pty.slave).rows);
+  size = winsize{};
+  ASSERT_EQ(0, ioctl(pty.master, TIOCSWINSZ, &size));
+  EXPECT_EQ(0, terminalSize(pty.slave).columns) << "a terminal that reports no size";
+  Pipe p;
+  EXPECT_EQ(0, terminalSize(p.fds[0]).columns) << "no terminal";
+  EXPECT_EQ(0, terminalSize(p.fds[0]).rows);
+}
+
 TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
@@ -195,7 +227,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   });
   ASSERT_TRUE(WIFEXITED(normal));
   EXPECT_EQ(0, WEXITSTATUS(normal));
-  EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "the reset is written once";
+  EXPECT_EQ("\x18\x1b[0m\x1b[?25h\x1b[0 q", pty.drain()) << "the reset is written once";
 
   // A signal whose default action ends the process: the settings come back and the signal
   // ends it, with a core dump where that is its default (none written here).
@@ -218,7 +250,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
     ASSERT_EQ(0, tcgetattr(pty.slave, &after));
     EXPECT_EQ(before.c_lflag, after.c_lflag) << "signal " << signal;
     EXPECT_EQ(before.c_iflag, after.c_iflag) << "signal " << signal;
-    EXPECT_EQ("\x18\x1b[0m\x1b[?25h", pty.drain()) << "signal " << signal;
+    EXPECT_EQ("\x18\x1b[0m\x1b[?25h\x1b[0 q", pty.drain()) << "signal " << signal;
   }
 
   // exit() without the destructor: atexit restores.
