@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   qv::FileChannels files;
   QV_FUZZ_CHECK(files.openItemFile(itemFileName(), 1) == qv::Failure::none);
-  QV_FUZZ_CHECK(files.openByteFile(itemFileName(), 2, false) == qv::Failure::none);
+  QV_FUZZ_CHECK(files.openByteFile(itemFileName(), 2, qv::kMustExist) == qv::Failure::none);
   checkByteAccess(files, contents);
 
   // Every item read takes at least one byte, so the reads reach the end within the file's

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,22 +114,32 @@ bool isNarrowTerminal(const qv::platform::TerminalSize& size) {
 
 constexpr int kErrorFd = 2;
 
+// Ends the run at once, with the message on the standard error and status 255, for what
+// leaves nothing sound to go on with. The terminal is given back first.
+[[noreturn]] void stopAtOnce(std::string_view message) {
+  qv::platform::restoreTerminal();
+  (void)qv::platform::writeAll(kErrorFd, message);
+  // A dump not yet in place is removed, locks and held signals are given back; nothing else
+  // is left to finish.
+  if (runningFiles != nullptr) {
+    runningFiles->closeAllFiles();
+  }
+  std::_Exit(255);
+}
+
 // Output that cannot be written (a full disk, a closed pipe, an I/O error) stops the run at
-// once: going on would change files with nobody told. The terminal is given back first.
+// once: going on would change files with nobody told.
 void writeOutput(std::string_view bytes) {
   const int error = qv::platform::writeAll(kOutputFd, bytes);
   if (error != 0) {
-    qv::platform::restoreTerminal();
-    const std::string message =
-        std::string("qvedit: cannot write output: ") + qv::platform::errorText(error) + "\n";
-    (void)qv::platform::writeAll(kErrorFd, message);
-    // A dump not yet in place is removed; nothing else is left to finish.
-    if (runningFiles != nullptr) {
-      runningFiles->closeAllFiles();
-    }
-    std::_Exit(255);
+    stopAtOnce(std::string("qvedit: cannot write output: ") + qv::platform::errorText(error) +
+               "\n");
   }
 }
+
+// Running out of memory ends the run as failed output does, wherever the allocation was: no
+// file is changed after it, and the terminal is not left raw by an abort.
+void outOfMemory() { stopAtOnce("qvedit: out of memory\n"); }
 
 constexpr std::string_view kUsage =
     "usage: qvedit [--version | --help]\n"
@@ -179,6 +190,7 @@ int main(int argc, char** argv) {
     return *status;
   }
   qv::platform::ignoreFileSizeSignal();
+  std::set_new_handler(outOfMemory);
   const bool inputIsKeyboard = qv::platform::isTerminal(kInputFd);
   const bool outputIsTerminal = qv::platform::isTerminal(kOutputFd);
   // The screen is drawn with escape sequences, and keys are read raw, only on a terminal that

@@ -23,13 +23,15 @@ file(GLOB_RECURSE QVEDIT_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS *_test.cpp)
 #   files/file_channels_test.cpp, level/level_editor_test.cpp,
 #     dump/level_dump_export_test.cpp: they take flock locks, permission bits, rlimits and
 #     child processes of POSIX; platform/windows/ tests the same promises with Windows' means;
+#   level/value_editors_test.cpp: its file faults are errno values (ENOSPC, EFBIG), which
+#     mean other errors to Windows; the editors above the platform are the same code;
 #   platform/posix/: the other platform.
 set(QVEDIT_POSIX_ONLY_TESTS
   "/e2e/" "/fault/" "/doc/" "/tools/" "/platform/posix/" "/wine/"
   "/terminal/renderer_emulator_test.cpp$"
   "/transcript/"
   "/files/file_channels_test.cpp$" "/level/level_editor_test.cpp$"
-  "/dump/level_dump_export_test.cpp$")
+  "/dump/level_dump_export_test.cpp$" "/level/value_editors_test.cpp$")
 foreach(pattern ${QVEDIT_POSIX_ONLY_TESTS})
   list(FILTER QVEDIT_WINDOWS_TEST_SOURCES EXCLUDE REGEX "${pattern}")
 endforeach()

@@ -63,6 +63,9 @@ class Console {
   // Ends the run after a failure that cannot be trapped: the message text of the code and the
   // location on a row of their own, then endRun with exit status 255.
   [[noreturn]] virtual void failUntrapped(Failure failure, const Text& location) = 0;
+  // Writes out everything printed so far, before a file is changed: output that cannot be
+  // written then ends the run before the change rather than after it.
+  virtual void writeOut() = 0;
   // Cuts off a tone still sounding and writes out what is buffered; used at the run's end.
   virtual void finish() = 0;
 };

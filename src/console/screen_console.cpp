@@ -74,6 +74,8 @@ void ScreenConsole::failUntrapped(Failure failure, const Text& location) {
   endRun(255);
 }
 
+void ScreenConsole::writeOut() { output_.flush(); }
+
 void ScreenConsole::finish() {
   if (finished_) {
     return;

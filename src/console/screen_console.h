@@ -31,6 +31,7 @@ class ScreenConsole : public Console {
   Text askText(const Text& prompt) override;
   Real askNumber(const Text& prompt) override;
   [[noreturn]] void failUntrapped(Failure failure, const Text& location) override;
+  void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
   // key to return to system" and waits for a key; writes out what is buffered. Meant to come
   // after the channels are closed; once only.

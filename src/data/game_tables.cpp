@@ -1,42 +1,40 @@
 #include "data/game_tables.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "base/number_format.h"
 #include "base/number_syntax.h"
+#include "data/record_layout.h"
+#include "files/held_file.h"
 
 namespace qv {
 namespace {
 
-// Both files are read on channel 1, one after the other.
-constexpr int kObjectChannel = 1;
-constexpr int kLevelIndexChannel = 1;
 constexpr int kFirstUnreadSlot = 62;
 constexpr int kFirstUnreadLevel = 99;
-// A level record is 347 bytes long; single-precision reals hold every whole number up to
-// 2^24 exactly.
-constexpr double kRecordLength = 347;
+// Single-precision reals hold every whole number up to 2^24 exactly.
 constexpr double kExactWholeLimit = 16777216;
 
 // Reads the four items of one object record, each stored as soon as it is read, and stops at
 // the first item that fails: the items after it are left in the file for the next read.
-Failure readObjectRecord(FileChannels& files, ObjectEntry& record) {
-  Outcome<Text> name = files.readTextItem(kObjectChannel);
+Failure readObjectRecord(FileChannels& files, int channel, ObjectEntry& record) {
+  Outcome<Text> name = files.readTextItem(channel);
   if (!name.ok()) {
     return name.failure;
   }
   record.name = std::move(name.value);
-  const Outcome<Real> foreground = files.readNumberItem(kObjectChannel);
+  const Outcome<Real> foreground = files.readNumberItem(channel);
   if (!foreground.ok()) {
     return foreground.failure;
   }
   record.foreground = foreground.value;
-  const Outcome<Real> background = files.readNumberItem(kObjectChannel);
+  const Outcome<Real> background = files.readNumberItem(channel);
   if (!background.ok()) {
     return background.failure;
   }
   record.background = background.value;
-  Outcome<Text> glyph = files.readTextItem(kObjectChannel);
+  Outcome<Text> glyph = files.readTextItem(channel);
   if (!glyph.ok()) {
     return glyph.failure;
   }
@@ -49,6 +47,15 @@ Outcome<Real> atPrintedPrecision(Real value) { return textToNumber(numberToText(
 
 std::size_t slotOf(int counter) { return static_cast<std::size_t>(counter); }
 
+// Whether a failed read leaves nothing more to read from the file: the end of the file is
+// met again by every further read and reported each time, as is a number too large for a
+// real (the items after it are still there); any other failure is the file itself failing
+// (an I/O error), which the next read would only report again.
+bool stopsTheFile(Failure failure) {
+  return failure != Failure::none && failure != Failure::inputPastEndOfFile &&
+         failure != Failure::overflow;
+}
+
 }  // namespace
 
 void loadGameTables(RunContext& run, GameTables& tables) {
@@ -56,36 +63,44 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   ErrorTrap& trap = run.trap;
 
   int recordCounter = 1;
-  // A file that cannot be opened leaves its table empty: reading on a channel that is not
-  // open would only repeat one report per record.
-  const bool objectsOpened =
-      trap(files.openItemFile("qvobj2.dat", kObjectChannel), FileToOpen::dataFile());
-  while (objectsOpened && recordCounter < kFirstUnreadSlot) {
-    // Each record starts afresh, so a read that fails never carries one object's values
-    // into the slots after it.
-    ObjectEntry record;
-    trap(readObjectRecord(files, record));
-    ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
-    slot.name = record.name;
-    trap.assign(slot.foreground, atPrintedPrecision(record.foreground));
-    trap.assign(slot.background, atPrintedPrecision(record.background));
-    slot.glyph = record.glyph;
-    recordCounter += 1;
-  }
-  files.closeAllFiles();
+  {
+    // A file that cannot be opened leaves its table empty: reading on a channel that is not
+    // open would only repeat one report per record.
+    const HeldFile objectFile(files);
+    bool objectsReadable =
+        trap(files.openItemFile("qvobj2.dat", objectFile.channel()), FileToOpen::dataFile());
+    while (objectsReadable && recordCounter < kFirstUnreadSlot) {
+      // Each record starts afresh, so a read that fails never carries one object's values
+      // into the slots after it.
+      ObjectEntry record;
+      const Failure readFailure = readObjectRecord(files, objectFile.channel(), record);
+      trap(readFailure);
+      objectsReadable = !stopsTheFile(readFailure);
+      ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
+      slot.name = std::move(record.name);
+      trap.assign(slot.foreground, atPrintedPrecision(record.foreground));
+      trap.assign(slot.background, atPrintedPrecision(record.background));
+      slot.glyph = std::move(record.glyph);
+      recordCounter += 1;
+    }
+  }  // The object table is closed here.
 
   int levelCounter = 1;
-  const bool levelsOpened =
-      trap(files.openItemFile("levels.dat", kLevelIndexChannel), FileToOpen::dataFile());
-  while (levelsOpened && levelCounter < kFirstUnreadLevel) {
-    // A level whose offset could not be read stays not located rather than taking the
-    // previous level's offset, where an edit would change the wrong level.
-    Real offset = 0;
-    trap.assign(offset, files.readNumberItem(kLevelIndexChannel));
-    tables.levels[slotOf(levelCounter)] = offset;
-    levelCounter += 1;
-  }
-  files.closeAllFiles();
+  {
+    const HeldFile levelFile(files);
+    bool levelsReadable =
+        trap(files.openItemFile("levels.dat", levelFile.channel()), FileToOpen::dataFile());
+    while (levelsReadable && levelCounter < kFirstUnreadLevel) {
+      // A level whose offset could not be read stays not located rather than taking the
+      // previous level's offset, where an edit would change the wrong level.
+      Real offset = 0;
+      const Outcome<Real> read = files.readNumberItem(levelFile.channel());
+      trap.assign(offset, read);
+      levelsReadable = !stopsTheFile(read.failure);
+      tables.levels[slotOf(levelCounter)] = offset;
+      levelCounter += 1;
+    }
+  }  // The level index is closed here.
 }
 
 Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
@@ -96,7 +111,8 @@ Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
   if (whole.value < 0 || whole.value >= static_cast<int>(levels.size())) {
     return {0};
   }
-  const Real entry = levels[static_cast<std::size_t>(whole.value)];
+  // at(): a bound check above that is off by one throws rather than reading past the table.
+  const Real entry = levels.at(static_cast<std::size_t>(whole.value));
   // A negative offset would put the record before the file's first byte, where every read
   // fails and the editors would report writes that never happened. Beyond 2^24 not every
   // position of the record (entry + 1 to entry + 347) is a single-precision number: kept as

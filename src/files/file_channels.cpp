@@ -47,17 +47,19 @@ Outcome<std::uint64_t> offsetOf(double position) {
 }  // namespace
 
 struct FileChannels::Channel {
-  Channel(Use how, int descriptorIn, const platform::FileStatus& status, const Text& nameIn)
-      : use(how),
+  Channel(platform::FileSystem& fileSystemIn, Use how, int descriptorIn,
+          const platform::FileStatus& status, const Text& nameIn)
+      : fileSystem(fileSystemIn),
+        use(how),
         descriptor(descriptorIn),
         name(nameIn),
         identity{status.device, status.inode},
         onDisk(identity),
-        items(descriptorIn) {}
+        items(fileSystemIn, descriptorIn, status.size) {}
   ~Channel() {
-    platform::closeFile(descriptor);
+    fileSystem.close(descriptor);
     if (!temporaryName.empty()) {
-      platform::removeFile(temporaryName);
+      fileSystem.remove(temporaryName);
     }
     // Last, so that a signal held back meanwhile finds the files closed and removed.
     if (holdsSignals) {
@@ -67,6 +69,7 @@ struct FileChannels::Channel {
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
 
+  platform::FileSystem& fileSystem;
   Use use;
   int descriptor;
   // The name the file was opened by, as the file system spells it; a write checks that it
@@ -87,15 +90,14 @@ struct FileChannels::Channel {
 namespace {
 
 // Whether the name still leads to the file that was opened by it.
-bool stillNamed(const Text& name, const FileIdentity& identity) {
-  const platform::FileStatus now = platform::statusOfName(name);
+bool stillNamed(platform::FileSystem& fileSystem, const Text& name, const FileIdentity& identity) {
+  const platform::FileStatus now = fileSystem.statusByName(name);
   return now.error == 0 && FileIdentity{now.device, now.inode} == identity;
 }
 
 }  // namespace
 
-FileChannels::FileChannels() : FileChannels(platform::flushFile) {}
-FileChannels::FileChannels(DiskFlush flush) : flush_(flush) {}
+FileChannels::FileChannels(platform::FileSystem& fileSystem) : fileSystem_(fileSystem) {}
 FileChannels::~FileChannels() = default;
 
 FileChannels::Channel* FileChannels::channelAt(int channel) const {
@@ -131,14 +133,14 @@ Failure FileChannels::openingProblem(const Text& name, int channel) const {
 }
 
 Failure FileChannels::install(int channel, Use use, int descriptor, const Text& name) {
-  const platform::FileStatus status = platform::statusOf(descriptor);
+  const platform::FileStatus status = fileSystem_.status(descriptor);
   const Failure unusable = unusableFile(status);
   if (unusable != Failure::none) {
-    platform::closeFile(descriptor);
+    fileSystem_.close(descriptor);
     return unusable;
   }
   channels_[static_cast<std::size_t>(channel)] =
-      std::make_unique<Channel>(use, descriptor, status, name);
+      std::make_unique<Channel>(fileSystem_, use, descriptor, status, name);
   return Failure::none;
 }
 
@@ -148,15 +150,15 @@ Failure FileChannels::openItemFile(const Text& name, int channel) {
     return problem;
   }
   const std::string systemName = fileSystemNameOf(name);
-  const platform::OpenedFile opened =
-      platform::openFile(systemName, platform::FileAccess::readOnly, kMustExist);
+  const platform::OpenedFile opened = fileSystem_.open(systemName, platform::FileAccess::readOnly,
+                                                       kMustExist, platform::SymbolicLinks::follow);
   if (opened.descriptor < 0) {
     return openFailure(opened.error, systemName);
   }
   return install(channel, Use::items, opened.descriptor, systemName);
 }
 
-Failure FileChannels::openByteFile(const Text& name, int channel, bool createMissing) {
+Failure FileChannels::openByteFile(const Text& name, int channel, platform::MissingFile missing) {
   const Failure problem = openingProblem(name, channel);
   if (problem != Failure::none) {
     return problem;
@@ -169,7 +171,7 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly,
         platform::FileAccess::readOnly}) {
     granted = access;
-    opened = platform::openFile(systemName, access, createMissing);
+    opened = fileSystem_.open(systemName, access, missing, platform::SymbolicLinks::follow);
     if (opened.descriptor >= 0 || !refusesAccess(opened.error)) {
       break;
     }
@@ -178,12 +180,13 @@ Failure FileChannels::openByteFile(const Text& name, int channel, bool createMis
     const Failure failure = openFailure(opened.error, systemName);
     // A file that was to be created is never simply missing: what is missing is a directory
     // on its way, such as the one a dangling link points into.
-    return createMissing && failure == Failure::fileNotFound ? Failure::pathNotFound : failure;
+    return missing == kCreatesMissing && failure == Failure::fileNotFound ? Failure::pathNotFound
+                                                                          : failure;
   }
   // A file that cannot be read can be neither shown nor checked, and its writes would go
   // unseen: it is not used at all.
   if (granted == platform::FileAccess::writeOnly) {
-    platform::closeFile(opened.descriptor);
+    fileSystem_.close(opened.descriptor);
     return Failure::pathFileAccessError;
   }
   const Failure installed = install(channel, Use::bytes, opened.descriptor, systemName);
@@ -204,15 +207,15 @@ Failure FileChannels::openReplacement(const Text& name, int channel) {
   platform::OpenedFile existing;
   for (const platform::FileAccess access :
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly}) {
-    existing = platform::openFile(systemName, access, false, false);
+    existing = fileSystem_.open(systemName, access, kMustExist, platform::SymbolicLinks::refuse);
     if (existing.descriptor >= 0 || !refusesAccess(existing.error)) {
       break;
     }
   }
   platform::FileStatus replaced;
   if (existing.descriptor >= 0) {
-    replaced = platform::statusOf(existing.descriptor);
-    platform::closeFile(existing.descriptor);
+    replaced = fileSystem_.status(existing.descriptor);
+    fileSystem_.close(existing.descriptor);
     const Failure unusable = unusableFile(replaced);
     if (unusable != Failure::none) {
       return unusable;
@@ -224,23 +227,25 @@ Failure FileChannels::openReplacement(const Text& name, int channel) {
     }
   }
   platform::holdRunEndingSignals();
-  const platform::TemporaryFile created = platform::createFileBeside(systemName);
+  const platform::TemporaryFile created = fileSystem_.createBeside(systemName);
   if (created.descriptor < 0) {
     platform::releaseRunEndingSignals();
     const Failure failure = openFailure(created.error, created.name);
     return failure == Failure::fileNotFound ? Failure::pathNotFound : failure;
   }
-  const platform::FileStatus fresh = platform::statusOf(created.descriptor);
-  if (existing.descriptor >= 0) {
-    const int error = platform::takeOwnerAndPermissions(created.descriptor, replaced);
-    if (error != 0) {
-      platform::closeFile(created.descriptor);
-      platform::removeFile(created.name);
-      platform::releaseRunEndingSignals();
-      return transferFailure(error);
-    }
+  const platform::FileStatus fresh = fileSystem_.status(created.descriptor);
+  int error = fresh.error;
+  if (error == 0 && existing.descriptor >= 0) {
+    error = fileSystem_.takeOwnerAndPermissionsOf(created.descriptor, replaced);
   }
-  auto opened = std::make_unique<Channel>(Use::bytes, created.descriptor, fresh, created.name);
+  if (error != 0) {
+    fileSystem_.close(created.descriptor);
+    fileSystem_.remove(created.name);
+    platform::releaseRunEndingSignals();
+    return transferFailure(error);
+  }
+  auto opened =
+      std::make_unique<Channel>(fileSystem_, Use::bytes, created.descriptor, fresh, created.name);
   opened->holdsSignals = true;
   opened->temporaryName = created.name;
   opened->replacedName = systemName;
@@ -261,22 +266,26 @@ Failure FileChannels::putInPlace(int channel) {
   if (replacement.temporaryName.empty()) {
     return Failure::badFileMode;
   }
-  int error = flush_(replacement.descriptor);
-  if (error == 0) {
-    error = platform::renameFile(replacement.temporaryName, replacement.replacedName);
+  const int flushed = fileSystem_.flush(replacement.descriptor);
+  if (flushed != 0) {
+    return transferFailure(flushed);
   }
-  if (error != 0) {
-    return transferFailure(error);
+  // The new name is on the disk only once the directory that holds it is. The directory is
+  // opened before the rename: a directory that cannot be opened (one the user may write but
+  // not read, no descriptor left) refuses the export while the old file still has the name.
+  const platform::OpenedFile directory = fileSystem_.openDirectory(replacement.replacedName);
+  if (directory.descriptor < 0) {
+    return openFailure(directory.error, platform::directoryOf(replacement.replacedName));
+  }
+  const int renamed = fileSystem_.rename(replacement.temporaryName, replacement.replacedName);
+  if (renamed != 0) {
+    fileSystem_.close(directory.descriptor);
+    return transferFailure(renamed);
   }
   replacement.temporaryName.clear();
-  // The new name is on the disk only once the directory that holds it is.
-  const platform::OpenedFile directory = platform::openDirectoryOf(replacement.replacedName);
-  if (directory.descriptor < 0) {
-    return transferFailure(directory.error);
-  }
-  error = flush_(directory.descriptor);
-  platform::closeFile(directory.descriptor);
-  return transferFailure(error);
+  const int directoryFlushed = fileSystem_.flushDirectory(directory.descriptor);
+  fileSystem_.close(directory.descriptor);
+  return transferFailure(directoryFlushed);
 }
 
 Outcome<Text> FileChannels::readTextItem(int channel) {
@@ -314,7 +323,7 @@ Outcome<Text> FileChannels::readBytesAt(int channel, double position, std::size_
     return {std::move(bytes)};
   }
   const platform::Transfer got =
-      platform::readAt(open.value->descriptor, offset.value, bytes.data(), count);
+      fileSystem_.read(open.value->descriptor, offset.value, bytes.data(), count);
   if (got.error != 0) {
     return Outcome<Text>::failed(transferFailure(got.error));
   }
@@ -322,32 +331,36 @@ Outcome<Text> FileChannels::readBytesAt(int channel, double position, std::size_
 }
 
 Failure FileChannels::writeBytesAt(int channel, double position, const Text& bytes) {
+  return writeCountedAt(channel, position, bytes).failure;
+}
+
+Written FileChannels::writeCountedAt(int channel, double position, const Text& bytes) {
   const Outcome<Channel*> open = channelFor(channel, Use::bytes);
   if (!open.ok()) {
-    return open.failure;
+    return {open.failure, 0};
   }
   const Outcome<std::uint64_t> offset = offsetOf(position);
   if (!offset.ok()) {
-    return offset.failure;
+    return {offset.failure, 0};
   }
   if (bytes.empty()) {
-    return Failure::none;
+    return {Failure::none, 0};
   }
   // A file replaced under its name (a copy moved over it) would take the bytes where nobody
   // will ever read them again.
-  if (!stillNamed(open.value->name, open.value->onDisk)) {
-    return Failure::pathFileAccessError;
+  if (!stillNamed(fileSystem_, open.value->name, open.value->onDisk)) {
+    return {Failure::pathFileAccessError, 0};
   }
   const platform::Transfer put =
-      platform::writeAt(open.value->descriptor, offset.value, bytes.data(), bytes.size());
+      fileSystem_.write(open.value->descriptor, offset.value, bytes.data(), bytes.size());
   if (put.error != 0) {
-    return transferFailure(put.error);
+    return {transferFailure(put.error), put.count};
   }
   // The file took fewer bytes without saying why: the disk is full.
   if (put.count < bytes.size()) {
-    return Failure::diskFull;
+    return {Failure::diskFull, put.count};
   }
-  return Failure::none;
+  return {Failure::none, put.count};
 }
 
 bool FileChannels::refusesWrites(int channel) const {
@@ -355,19 +368,32 @@ bool FileChannels::refusesWrites(int channel) const {
   return open != nullptr && open->readOnly;
 }
 
-Failure FileChannels::beginChange(int channel) {
+Failure FileChannels::lock(int channel, platform::LockKind kind) {
   const Outcome<Channel*> open = channelFor(channel, Use::bytes);
   if (!open.ok()) {
     return open.failure;
   }
-  Channel& changed = *open.value;
-  if (!changed.locked) {
-    const int error = platform::lockExclusive(changed.descriptor, kLockWaitMs);
+  Channel& locked = *open.value;
+  if (!locked.locked) {
+    const int error = fileSystem_.lock(locked.descriptor, kind, kLockWaitMs);
     if (error != 0 && !offersNoLocks(error)) {
       return transferFailure(error);
     }
-    changed.locked = error == 0;
+    locked.locked = error == 0;
   }
+  return Failure::none;
+}
+
+Failure FileChannels::lockForReading(int channel) {
+  return lock(channel, platform::LockKind::shared);
+}
+
+Failure FileChannels::beginChange(int channel) {
+  const Failure locked = lock(channel, platform::LockKind::exclusive);
+  if (locked != Failure::none) {
+    return locked;
+  }
+  Channel& changed = *channelAt(channel);
   if (!changed.holdsSignals) {
     platform::holdRunEndingSignals();
     changed.holdsSignals = true;
@@ -385,7 +411,7 @@ Failure FileChannels::flushChanges(int channel) {
   if (open.value->readOnly) {
     return Failure::none;
   }
-  return transferFailure(flush_(open.value->descriptor));
+  return transferFailure(fileSystem_.flush(open.value->descriptor));
 }
 
 void FileChannels::endChange(int channel) {
@@ -394,7 +420,7 @@ void FileChannels::endChange(int channel) {
     return;
   }
   if (changed->locked) {
-    platform::unlockFile(changed->descriptor);
+    fileSystem_.unlock(changed->descriptor);
     changed->locked = false;
   }
   if (changed->holdsSignals) {
@@ -409,6 +435,26 @@ std::optional<FileIdentity> FileChannels::identityOf(int channel) const {
     return std::nullopt;
   }
   return open->identity;
+}
+
+int FileChannels::reserveChannel() {
+  for (int channel = kFirstChannel; channel <= kLastChannel; ++channel) {
+    const auto slot = static_cast<std::size_t>(channel);
+    if (!reserved_[slot] && channels_[slot] == nullptr) {
+      reserved_[slot] = true;
+      return channel;
+    }
+  }
+  return 0;
+}
+
+void FileChannels::releaseChannel(int channel) {
+  if (!isChannelNumber(channel)) {
+    return;
+  }
+  const auto slot = static_cast<std::size_t>(channel);
+  channels_[slot].reset();
+  reserved_[slot] = false;
 }
 
 void FileChannels::closeAllFiles() {

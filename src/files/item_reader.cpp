@@ -12,36 +12,39 @@ namespace {
 constexpr std::size_t kChunkBytes = 16 * 1024;
 constexpr char kEndOfFileMark = 26;
 
-// The blanks skipped around a separator; a carriage return is part of a line end instead.
-bool isSeparatorBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+// The blanks skipped around a separator; a line end is a separator of its own.
+bool isSeparatorBlank(int c) { return c == ' ' || c == '\t'; }
 
-// Takes a carriage return and the line feed right after it.
-void takeLineEnd(ItemReader& source) {
-  source.take();
-  if (source.peek() == '\n') {
-    source.take();
+// Takes one comma or one line end when one comes next: CR LF, a CR alone or an LF alone (files
+// written on Unix end their lines with LF). Anything else is left for the next item.
+void takeCommaOrLineEnd(ItemReader& source) {
+  const int next = source.peek();
+  if (next == ',' || next == '\n') {
+    source.takeItemEnd();
+  } else if (next == '\r') {
+    source.takeItemEnd();
+    if (source.peek() == '\n') {
+      source.take();
+    }
   }
 }
 
 // After a closing quote or a space: blanks are skipped, then one comma or one line end is
-// taken; anything else is left for the next item.
+// taken.
 void takeSeparator(ItemReader& source) {
   while (isSeparatorBlank(source.peek())) {
     source.take();
   }
-  if (source.peek() == ',') {
-    source.take();
-  } else if (source.peek() == '\r') {
-    takeLineEnd(source);
-  }
+  takeCommaOrLineEnd(source);
 }
 
+// Inside the quotes every byte belongs to the text, line ends too.
 Text quotedText(ItemReader& source) {
   source.take();
   Text item;
   source.takeRunOnto(item, "\"");
   if (source.peek() == '"') {
-    source.take();
+    source.takeItemEnd();
     takeSeparator(source);
   }
   return item;
@@ -49,16 +52,8 @@ Text quotedText(ItemReader& source) {
 
 Text unquotedText(ItemReader& source) {
   Text item;
-  for (source.takeRunOnto(item, ",\r\n"); source.peek() == '\n';
-       source.takeRunOnto(item, ",\r\n")) {
-    // A line feed without a carriage return ends no item and is dropped.
-    source.take();
-  }
-  if (source.peek() == ',') {
-    source.take();
-  } else if (source.peek() == '\r') {
-    takeLineEnd(source);
-  }
+  source.takeRunOnto(item, ",\r\n");
+  takeCommaOrLineEnd(source);
   const std::size_t first = item.find_first_not_of(" \t");
   if (first == Text::npos) {
     return {};
@@ -68,17 +63,15 @@ Text unquotedText(ItemReader& source) {
   return item;
 }
 
-// The text of a number item; a line feed stays in it as a blank inside the number.
+// The text of a number item, ended by a comma, a blank or a line end.
 Text numberText(ItemReader& source) {
   Text item;
-  source.takeRunOnto(item, ", \r");
-  if (source.peek() == ',') {
-    source.take();
-  } else if (source.peek() == '\r') {
-    takeLineEnd(source);
-  } else if (source.peek() == ' ') {
-    source.take();
+  source.takeRunOnto(item, ", \r\n");
+  if (source.peek() == ' ') {
+    source.takeItemEnd();
     takeSeparator(source);
+  } else {
+    takeCommaOrLineEnd(source);
   }
   return item;
 }
@@ -95,6 +88,14 @@ int ItemReader::peek() {
 void ItemReader::takeRunOnto(Text& item, std::string_view stops) {
   while (peek() != kEnd) {
     const std::size_t stop = std::min(chunk_.find_first_of(stops, next_), chunk_.size());
+    // An item longer than a chunk gets room for the rest of the file at once, instead of
+    // growing by doubling: a huge item then costs about its own size, not twice that.
+    const std::size_t grown = item.size() + (stop - next_);
+    if (grown > kChunkBytes && item.capacity() < grown) {
+      const std::uint64_t consumed = offset_ - chunk_.size() + next_;
+      const std::uint64_t rest = fileSize_ > consumed ? fileSize_ - consumed : 0;
+      item.reserve(std::max<std::uint64_t>(grown, item.size() + rest));
+    }
     item.append(chunk_, next_, stop - next_);
     next_ = stop;
     if (stop < chunk_.size()) {
@@ -108,7 +109,7 @@ bool ItemReader::refill() {
     return false;
   }
   chunk_.resize(kChunkBytes);
-  const platform::Transfer got = platform::readAt(descriptor_, offset_, chunk_.data(), kChunkBytes);
+  const platform::Transfer got = fileSystem_.read(descriptor_, offset_, chunk_.data(), kChunkBytes);
   offset_ += got.count;
   chunk_.resize(got.count);
   next_ = 0;
@@ -133,8 +134,11 @@ Outcome<Text> ItemReader::nextItem(TakeItem takeItem) {
     return Outcome<Text>::failed(readError_ != 0 ? transferFailure(readError_)
                                                  : Failure::inputPastEndOfFile);
   }
+  itemEnded_ = false;
   Text item = takeItem(*this);
-  if (readError_ != 0) {
+  // An item that a read error cut short is no item; one whose end came before the error is
+  // whole, and the error is met by the next item.
+  if (readError_ != 0 && !itemEnded_) {
     return Outcome<Text>::failed(transferFailure(readError_));
   }
   return {std::move(item)};

@@ -5,16 +5,19 @@
 
 #include "base/failure.h"
 #include "base/texts.h"
+#include "platform/file_system.h"
 
 namespace qv {
 
 // Reads the items of a text file front to back: comma- and line-separated, text items quoted
-// or not, lines ending with CR LF. The file is read in chunks, so a long item costs no more
-// than its length; byte 26 ends the file as the physical end does, and so does a read error,
+// or not, lines ending with CR LF, CR or LF. The file is read in chunks, so a long item costs
+// about its length; byte 26 ends the file as the physical end does, and so does a read error,
 // which is kept to be reported.
 class ItemReader {
  public:
-  explicit ItemReader(int descriptor) : descriptor_(descriptor) {}
+  // The file open on the descriptor, of the size it had when opened (room for a long item).
+  ItemReader(platform::FileSystem& fileSystem, int descriptor, std::uint64_t fileSize)
+      : fileSystem_(fileSystem), descriptor_(descriptor), fileSize_(fileSize) {}
 
   // The next item as a text: a quoted one without its quotes, an unquoted one trimmed.
   // inputPastEndOfFile when the file ends first; a read error's code when one came while
@@ -28,6 +31,12 @@ class ItemReader {
   static constexpr int kEnd = -1;
   int peek();
   void take() { ++next_; }
+  // Takes the byte that ends the item (a comma, a line end, a blank, a closing quote): from
+  // here on a read error no longer cuts the item short.
+  void takeItemEnd() {
+    take();
+    itemEnded_ = true;
+  }
   // Takes every byte up to the first of the stop bytes, or to the end, onto the item.
   void takeRunOnto(Text& item, std::string_view stops);
 
@@ -37,8 +46,11 @@ class ItemReader {
   Outcome<Text> nextItem(TakeItem takeItem);
   bool refill();
 
+  platform::FileSystem& fileSystem_;
   int descriptor_;
+  std::uint64_t fileSize_;
   std::uint64_t offset_ = 0;
+  bool itemEnded_ = false;
   Text chunk_;
   std::size_t next_ = 0;
   bool ended_ = false;

@@ -20,6 +20,8 @@ Failure transferFailure(int error) {
       return Failure::diskFull;
     case ErrorKind::inUse:
       return Failure::permissionDenied;
+    case ErrorKind::tooManyFiles:
+      return Failure::tooManyFiles;
     default:
       return Failure::pathFileAccessError;
   }

@@ -4,25 +4,11 @@
 
 #include "base/failure.h"
 #include "base/texts.h"
+#include "data/record_layout.h"
 #include "steps/level_location.h"
 #include "steps/run_context.h"
 
 namespace qv {
-
-// The layout of a level record: offsets count from 0, and offset k lies at the 1-based
-// position recordBase + k of the level file. Nothing in a record is validated.
-inline constexpr int kTimeLimitLow = 0;
-inline constexpr int kTimeLimitHigh = 1;
-inline constexpr int kCrystalRequirement = 2;
-inline constexpr int kStartX = 3;
-inline constexpr int kStartY = 4;
-// Drawn as a cell of its own ahead of the map, otherwise not interpreted.
-inline constexpr int kMapLead = 15;
-// The map: 11 rows of 30 cells, row after row; each byte is an object table slot.
-inline constexpr int kMapFirst = 16;
-inline constexpr int kMapColumns = 30;
-inline constexpr int kMapRows = 11;
-inline constexpr int kMapLast = kMapFirst + kMapColumns * kMapRows - 1;
 
 // The level editor keeps the level file open on this channel from the header view to the
 // end of the run.

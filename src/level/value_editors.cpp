@@ -1,7 +1,9 @@
 #include "level/value_editors.h"
 
+#include <cstddef>
 #include <optional>
 
+#include "files/change_guard.h"
 #include "level/level_record.h"
 
 namespace qv {
@@ -35,25 +37,59 @@ Outcome<bool> storedAsTyped(Real typed, Outcome<Real> stored) {
   return {typed == stored.value};
 }
 
-// Starts the change of a field: from here to its last read-back the level file is locked
-// against other runs and no signal ends the run between two bytes of the value. Returns
-// whether the writes may go ahead; when another run kept the file, nothing is written.
-bool beginFieldChange(RunContext& run) { return run.trap(run.files.beginChange(kLevelChannel)); }
-
-// One write step, its failure handed to the trap. Returns whether the read-back can still
-// prove the field stored: a file that may only be read refuses every write and stays as it
-// was, so the read-back shows what it holds; after any other failed write (a full disk, a
-// file replaced under its name) the position may hold nothing at all, or the bytes read back
-// are no longer the file's, and they prove nothing.
-bool writeField(RunContext& run, const LevelLocation& level, int recordOffset, const Text& bytes) {
-  const Failure failure = writeRecordBytes(run, level, recordOffset, bytes);
-  run.trap(failure);
-  return failure == Failure::none || run.files.refusesWrites(kLevelChannel);
+// The change of a field: from here to its last read-back the level file is locked against
+// other runs and no signal ends the run between its write and its undo. Returns whether the
+// writes may go ahead; when another run kept the file, nothing is written.
+bool beginFieldChange(RunContext& run, std::optional<ChangeGuard>& change) {
+  change.emplace(run.files, kLevelChannel);
+  return run.trap(change->begun());
 }
 
-// The written bytes are put on the disk before anything is claimed of them. Returns whether
-// that worked.
-bool flushField(RunContext& run) { return run.trap(run.files.flushChanges(kLevelChannel)); }
+// Puts back the first count bytes the field held before its change, on the disk; a failure is
+// reported, and the read-back then shows what the file holds.
+void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change, int recordOffset,
+               const Text& before, std::size_t count) {
+  if (count == 0) {
+    return;
+  }
+  Failure undone = writeRecordBytes(run, level, recordOffset, before.substr(0, count));
+  if (undone == Failure::none) {
+    undone = change.flush();
+  }
+  run.trap(undone);
+}
+
+// Writes the field's new bytes with one write and puts them on the disk, so that the field
+// holds its old value or its new one, never a mix of both. Returns whether the read-back can
+// prove the field stored:
+// 1. The bytes the field holds are read first; without them nothing is written.
+// 2. Everything printed so far is written out: output that cannot be written ends the run
+//    before the change.
+// 3. The new bytes go in with one write, then onto the disk.
+// 4. A failure of either is reported, once. A file that may only be read refuses every write
+//    and stays as it was, so the read-back shows what it holds; after any other failure the
+//    bytes that went in are put back (a failed undo is reported too), and nothing is proven.
+bool changeField(RunContext& run, const LevelLocation& level, ChangeGuard& change, int recordOffset,
+                 const Text& bytes) {
+  Text before;
+  if (!run.trap.assign(before, run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset),
+                                                     bytes.size()))) {
+    return false;
+  }
+  run.console.writeOut();
+  const Written written =
+      run.files.writeCountedAt(kLevelChannel, positionOf(level, recordOffset), bytes);
+  const Failure failure = written.failure != Failure::none ? written.failure : change.flush();
+  if (!run.trap(failure)) {
+    if (run.files.refusesWrites(kLevelChannel)) {
+      return true;
+    }
+    const std::size_t changed = written.failure == Failure::none ? bytes.size() : written.count;
+    undoField(run, level, change, recordOffset, before, changed);
+    return false;
+  }
+  return true;
+}
 
 void announceSuccess(RunContext& run) {
   run.trap(run.console.setColours(kCyan, std::nullopt));
@@ -123,15 +159,17 @@ void editTimeLimit(RunContext& run, const LevelLocation& level) {
   // then nothing of it is written: the time limit is never left half-written.
   bool fits = run.trap.assign(highText, oneByteText(highPart));
   fits = fits && run.trap.assign(lowText, oneByteText(lowPart));
-  bool provable = fits && beginFieldChange(run);
-  if (provable) {
-    provable = writeField(run, level, kTimeLimitLow, lowText);
-    provable = writeField(run, level, kTimeLimitHigh, highText) && provable;
-    provable = provable && flushField(run);
+  bool provable = false;
+  bool lowReadBack = false;
+  bool highReadBack = false;
+  {
+    std::optional<ChangeGuard> change;
+    // Low byte first, as the record stores them: both in one write.
+    provable = fits && beginFieldChange(run, change) &&
+               changeField(run, level, *change, kTimeLimitLow, lowText + highText);
+    lowReadBack = readRecordByte(run, level, kTimeLimitLow, lowText);
+    highReadBack = readRecordByte(run, level, kTimeLimitHigh, highText);
   }
-  const bool lowReadBack = readRecordByte(run, level, kTimeLimitLow, lowText);
-  const bool highReadBack = readRecordByte(run, level, kTimeLimitHigh, highText);
-  run.files.endChange(kLevelChannel);
   run.trap.assign(checkValue, timeOfBytes(highText, lowText));
   if (provable && lowReadBack && highReadBack && newTime == checkValue) {
     announceSuccess(run);
@@ -151,13 +189,14 @@ void editHeaderByte(RunContext& run, const LevelLocation& level, const Text& pro
   // A value outside the byte is reported and not written. The text is this edit's own, so a
   // byte typed at an earlier question can never land in this field.
   const bool fits = run.trap.assign(valueText, oneByteText(newValue));
-  bool provable = fits && beginFieldChange(run);
-  if (provable) {
-    provable = writeField(run, level, recordOffset, valueText);
-    provable = provable && flushField(run);
+  bool provable = false;
+  bool readBack = false;
+  {
+    std::optional<ChangeGuard> change;
+    provable = fits && beginFieldChange(run, change) &&
+               changeField(run, level, *change, recordOffset, valueText);
+    readBack = readRecordByte(run, level, recordOffset, valueText);
   }
-  const bool readBack = readRecordByte(run, level, recordOffset, valueText);
-  run.files.endChange(kLevelChannel);
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);
   } else {

@@ -9,7 +9,8 @@ void ignoreFileSizeSignal();
 // Holds back every signal that would end or stop the process, but those its own faults raise,
 // until releaseRunEndingSignals: a change of several writes is then never cut in two. A
 // signal that came in the meantime acts at the release, through whatever handler is
-// installed. Both are idempotent; holding twice is released by one release.
+// installed. The holds are counted: the signals are given back at the release of the last
+// holder, so that two holders never release each other; a release without a hold does nothing.
 void holdRunEndingSignals();
 void releaseRunEndingSignals();
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
 #include "base/run_end.h"
 #include "support/fake_console.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -41,7 +43,8 @@ struct Loaded {
 
 // Loads the tables in a workspace of their own; a file given as nullptr is left out, and a
 // file named in asDirectory is made a directory.
-Loaded load(const char* objects, const char* levels, const char* asDirectory = nullptr) {
+Loaded load(const char* objects, const char* levels, const char* asDirectory = nullptr,
+            platform::FileSystem& fileSystem = platform::systemFileSystem()) {
   TempDir dir;
   if (objects != nullptr) {
     dir.write("qvobj2.dat", objects);
@@ -54,7 +57,7 @@ Loaded load(const char* objects, const char* levels, const char* asDirectory = n
   }
   WorkingDirectory cd(dir.path());
   FakeConsole console;
-  FileChannels files;
+  FileChannels files(fileSystem);
   ErrorTrap trap(console);
   RunContext run{console, files, trap};
   Loaded loaded;
@@ -73,6 +76,48 @@ std::string reports(int count, int code) {
     all += "UNEXPECTED ERROR\nERROR CODE " + std::to_string(code) + " \n";
   }
   return all;
+}
+
+// A read of levels.dat that fails (EIO) is reported once and the file is read no further:
+// the entries read before it are kept, the others stay not located. The object table is one
+// read; the level index, each entry behind 400 blanks, several.
+TEST(LoadGameTables, AReadErrorIsReportedOnceAndKeepsWhatWasRead) {
+  std::string levels;
+  for (int k = 1; k <= 98; ++k) {
+    levels += std::string(400, ' ') + std::to_string(1000 + k) + "\r\n";
+  }
+  test::FaultyFileSystem faulty(
+      {test::FaultyFileSystem::failure(platform::FileCall::read, 3, EIO)});
+  const Loaded loaded = load(objectRecords(61).c_str(), levels.c_str(), nullptr, faulty);
+  ASSERT_TRUE(faulty.struck());
+  EXPECT_FALSE(loaded.ended);
+  EXPECT_EQ(reports(1, 75), loaded.transcript);
+  int kept = 0;
+  while (kept < 98 && loaded.tables.levels[static_cast<std::size_t>(kept + 1)] ==
+                          static_cast<Real>(1001 + kept)) {
+    ++kept;
+  }
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 98);
+  for (int k = kept + 1; k <= 98; ++k) {
+    EXPECT_EQ(0, loaded.tables.levels[static_cast<std::size_t>(k)]) << k;
+  }
+  EXPECT_EQ("obj61", loaded.tables.objects[61].name);
+}
+
+// The last entry's CR is the last byte of the reader's first 16 KiB: the look for its LF is
+// the read that fails. The entry was whole, and so is the table; nothing is read after it.
+TEST(LoadGameTables, AReadErrorBehindTheLastEntryLeavesTheTableWhole) {
+  std::string levels = levelNumbers(97);
+  levels += std::string(16384 - levels.size() - 5, ' ') + "1098\r\n" + std::string(100, '9');
+  test::FaultyFileSystem faulty(
+      {test::FaultyFileSystem::failure(platform::FileCall::read, 3, EIO)});
+  const Loaded loaded = load(objectRecords(61).c_str(), levels.c_str(), nullptr, faulty);
+  ASSERT_TRUE(faulty.struck());
+  EXPECT_EQ("", loaded.transcript);
+  for (int k = 1; k <= 98; ++k) {
+    EXPECT_EQ(static_cast<Real>(1000 + k), loaded.tables.levels[static_cast<std::size_t>(k)]) << k;
+  }
 }
 
 TEST(LoadGameTables, FillsSlotsOneTo61AndEntriesOneTo98AndReadsNoFurther) {

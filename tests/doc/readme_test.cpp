@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/count_of.h"
 #include "support/pipe_run.h"
 #include "support/temp_dir.h"
 
@@ -214,11 +215,13 @@ TEST(Readme, TheRecipesWorkOnTheDemo) {
     EXPECT_FALSE(shows("level " + std::to_string(level) + ": ")) << out;
   }
 
-  // The changed time limit, seen in hex; put back from the dump, the image is the backup.
+  // The changed time limit, seen in hex, and nothing else: the dump is the whole record. Put
+  // back from the dump, the image is the backup.
   EXPECT_TRUE(
       shows("record offset 0x000: dump b4, ROM e7\n"
             "record offset 0x001: dump 00, ROM 03\n"))
       << out;
+  EXPECT_EQ(2u, countOf(out, "record offset 0x")) << out;
   EXPECT_EQ(2, [&] {
     int found = 0;
     for (std::size_t next = out.find("the ROM image is as it was"); next != std::string::npos;

@@ -21,8 +21,9 @@ namespace qv::test {
 // One run of a dump procedure with scripted answers and the real file services, as the mode
 // menu leaves it: the tables loaded, nothing chosen yet.
 struct DumpRun {
-  explicit DumpRun(std::deque<std::string> answers, DiskFlush flush = platform::flushFile)
-      : console(std::move(answers)), files(flush) {}
+  explicit DumpRun(std::deque<std::string> answers,
+                   platform::FileSystem& fileSystem = platform::systemFileSystem())
+      : console(std::move(answers)), files(fileSystem) {}
 
   // Runs the procedure; the exit status when it ended the run, nothing when it returned.
   template <class Procedure>
@@ -57,14 +58,11 @@ inline char byteAt(const std::string& content, std::size_t offset) {
   return offset < content.size() ? content[offset] : '\0';
 }
 
-// The dump an export of the record at the 0-based ROM offset makes in a new file.
+// The dump an export of the record at the 0-based ROM offset makes: the signature, then the
+// record's 347 bytes.
 inline std::string newDumpOf(const std::string& rom, std::size_t recordOffset) {
   std::string dump(kDumpSignature);
-  for (std::size_t k = 0; k <= 4; ++k) {
-    dump += byteAt(rom, recordOffset + k);
-  }
-  dump += std::string(11, '\0');
-  for (std::size_t k = 16; k <= 346; ++k) {
+  for (std::size_t k = 0; k < 347; ++k) {
     dump += byteAt(rom, recordOffset + k);
   }
   return dump;

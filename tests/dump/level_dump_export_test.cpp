@@ -9,6 +9,7 @@
 #include "dump/dump_run.h"
 #include "dump/level_dump.h"
 #include "fault/directory_snapshot.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -217,8 +218,6 @@ TEST_F(LevelDumpExport, ADumpThatCannotBeWrittenIsReportedWithoutSuccess) {
   EXPECT_EQ(rom_, dir_.read("rom.nes"));
 }
 
-int failingDisk(int) { return EIO; }
-
 // A dump that could not be put on the disk is no success, and takes no name: a new one is
 // not there, an old one is kept as it was.
 TEST_F(LevelDumpExport, ADumpTheDiskDidNotTakeLeavesTheDirectoryAsItWas) {
@@ -226,6 +225,7 @@ TEST_F(LevelDumpExport, ADumpTheDiskDidNotTakeLeavesTheDirectoryAsItWas) {
   levels_[6] = 512;
   const auto before = test::snapshotOf(dir_.path());
   for (const char* number : {"5", "6"}) {
+    auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
     DumpRun run({"rom.nes", "castle", number}, failingDisk);
     EXPECT_EQ(0, exportWith(run)) << number;
     const std::string transcript = run.console.transcript();

@@ -82,7 +82,31 @@ TEST_F(LevelDumpRun, AnExportedLevelOpensWithTheHeaderAndMapOfTheRomImage) {
   EXPECT_NE("", headerLines(transcript));
   EXPECT_EQ(headerLines(fromRom.console.transcript()), headerLines(transcript));
 
-  // The first cell drawn is record offset 15, which a dump does not hold; the map follows.
+  // The dump holds the whole record: its map is drawn as the ROM image's, from the cell of
+  // record offset 15 ahead of the map on.
+  const std::vector<FakeConsole::Item> romMap = mapItems(fromRom.console);
+  const std::vector<FakeConsole::Item> dumpMap = mapItems(fromDump.console);
+  ASSERT_EQ(romMap.size(), dumpMap.size());
+  ASSERT_GT(romMap.size(), 2u);
+  EXPECT_NE("  ", romMap[0].text);
+  for (std::size_t k = 0; k < romMap.size(); ++k) {
+    EXPECT_EQ(romMap[k].text, dumpMap[k].text) << "item " << k;
+    EXPECT_EQ(romMap[k].foreground, dumpMap[k].foreground) << "item " << k;
+    EXPECT_EQ(romMap[k].background, dumpMap[k].background) << "item " << k;
+  }
+}
+
+// Dumps written before held zeros for record offsets 5 to 15: they open as they always did,
+// the cell ahead of the map drawn as the empty slot 0.
+TEST_F(LevelDumpRun, ADumpWithoutRecordOffsetsFiveToFifteenOpensAsBefore) {
+  std::string dump = newDumpOf(ws_.rom.bytes(), RomImage::offsetOf(5));
+  dump.replace(kDumpSignature.size() + 5, 11, std::string(11, '\0'));
+  ws_.dir.write("old5.ono", dump);
+  const WholeRun fromRom = runWith({"r", "quorvane.nes", "5", "n", "n", "n", "n"});
+  const WholeRun fromDump = runWith({"o", "old5.ono", "n", "n", "n", "n"});
+  EXPECT_EQ(0, fromDump.exitStatus);
+  EXPECT_EQ(0u, countOf(fromDump.console.transcript(), "ERROR"));
+  EXPECT_EQ(headerLines(fromRom.console.transcript()), headerLines(fromDump.console.transcript()));
   const std::vector<FakeConsole::Item> romMap = mapItems(fromRom.console);
   const std::vector<FakeConsole::Item> dumpMap = mapItems(fromDump.console);
   ASSERT_EQ(romMap.size(), dumpMap.size());
@@ -90,8 +114,6 @@ TEST_F(LevelDumpRun, AnExportedLevelOpensWithTheHeaderAndMapOfTheRomImage) {
   EXPECT_EQ("  ", dumpMap[0].text);
   for (std::size_t k = 1; k < romMap.size(); ++k) {
     EXPECT_EQ(romMap[k].text, dumpMap[k].text) << "item " << k;
-    EXPECT_EQ(romMap[k].foreground, dumpMap[k].foreground) << "item " << k;
-    EXPECT_EQ(romMap[k].background, dumpMap[k].background) << "item " << k;
   }
 }
 

@@ -37,9 +37,8 @@ TEST(FileSizeLimitE2e, AWritePastTheLimitIsReportedAndTheTerminalGivenBack) {
   s.sendLine("n");
   EXPECT_EQ(0, s.waitForExit());
   EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
-  std::string expected = ws.rom.bytes();
-  expected[511] = 0x58;
-  EXPECT_EQ(expected, ws.dir.read(kDefaultRomName));
+  // The low byte that went in was put back: the time limit is the old one.
+  EXPECT_EQ(ws.rom.bytes(), ws.dir.read(kDefaultRomName));
 }
 
 }  // namespace

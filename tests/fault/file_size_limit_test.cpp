@@ -29,14 +29,16 @@ TEST(FileSizeLimit, AnEditThatRunsIntoItIsReportedAndTheRunGoesOn) {
   ws.levelOffsets[0] = "511";
   ws.writeFiles();
   const std::string& rom = ws.rom.bytes();
-  const int highByte = static_cast<std::uint8_t>(rom[512]);
+  const int oldTime =
+      static_cast<std::uint8_t>(rom[512]) * 256 + static_cast<std::uint8_t>(rom[511]);
   const int crystals = static_cast<std::uint8_t>(rom[513]);
   const PipeRunResult run = runLimited(ws, "r\n\n1\ny\n600\ny\n9\nn\nn\n", 512);
   EXPECT_EQ(0, run.exitStatus);
   const std::string report = "UNEXPECTED ERROR\nERROR CODE 61 \n";
-  // The low byte was written, the high one not: reported as what the file now holds.
+  // The low byte went in, the high one was refused: the low byte is put back, so the time
+  // limit is the old one, reported once, never a value nobody typed.
   EXPECT_NE(std::string::npos, run.output.find("time? 600\n" + report + "failed - inserted " +
-                                               std::to_string(highByte * 256 + 0x58) + " \n"))
+                                               std::to_string(oldTime) + " \n"))
       << run.output;
   EXPECT_NE(std::string::npos,
             run.output.find("new requirement? 9\n" + report + "failed - inserted " +
@@ -45,9 +47,7 @@ TEST(FileSizeLimit, AnEditThatRunsIntoItIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
   // The map was drawn to its end.
   EXPECT_NE(std::string::npos, run.output.find("change y start pos? n\n")) << run.output;
-  std::string expected = rom;
-  expected[511] = 0x58;
-  EXPECT_EQ(expected, ws.dir.read(kDefaultRomName));
+  EXPECT_EQ(rom, ws.dir.read(kDefaultRomName));
 }
 
 // The dump's copy fails part-way, behind byte 100: a new dump is not created, an old one is

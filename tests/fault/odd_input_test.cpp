@@ -136,24 +136,41 @@ TEST(HugeItem, ADataFileOfOne100MegabyteItemIsReadAndReported) {
   }
 }
 
-// Without CR the line feeds end no item: the level index is one number of all its digits,
-// too large for a real, and no level is located; the object table's items slide. Both are
-// reported, and the run asks for a level until the input ends.
-TEST(LineEnds, DataFilesWithoutCarriageReturnsAreReportedAndNothingIsLocated) {
-  Workspace ws;
-  ws.writeFiles();
-  ws.dir.write(kObjectTableName, withoutCarriageReturns(ws.objectTableBytes()));
-  ws.dir.write(kLevelIndexName, withoutCarriageReturns(ws.levelIndexBytes()));
-  const auto before = snapshotOf(ws.dir.path());
-  const PipeRunResult run = runPiped(ws.dir.path(), "r\n\n1\n2\n");
-  EXPECT_EQ(255, run.exitStatus);
-  EXPECT_NE(std::string::npos, run.output.find("UNEXPECTED ERROR\nERROR CODE 6 \n"));
-  EXPECT_NE(std::string::npos, run.output.find("UNEXPECTED ERROR\nERROR CODE 62 \n"));
-  EXPECT_NE(std::string::npos,
-            run.output.find("level number?? 2\n"
-                            "the data for that level has not been found yet. try again.\n"))
-      << run.output;
-  EXPECT_EQ(before, snapshotOf(ws.dir.path()));
+// The first line of a file without its CR, the rest with it.
+std::string firstLineWithoutCarriageReturn(std::string text) {
+  text.erase(text.find("\r\n"), 1);
+  return text;
+}
+
+// Data files written on Unix end their lines with LF alone, or some lines of an edited file
+// do: they read as their lines say, and an edit of level 2 changes level 2's record, and only
+// its time limit, exactly as with CR LF files.
+TEST(LineEnds, DataFilesWithLineFeedsAloneReadAsTheirLinesSay) {
+  const struct {
+    const char* what;
+    std::string (*lineEnds)(std::string);
+  } kCases[] = {
+      {"LF only", withoutCarriageReturns},
+      {"one line LF, the others CR LF", firstLineWithoutCarriageReturn},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Workspace ws;
+    ws.writeFiles();
+    ws.dir.write(kObjectTableName, c.lineEnds(ws.objectTableBytes()));
+    ws.dir.write(kLevelIndexName, c.lineEnds(ws.levelIndexBytes()));
+    Workspace reference;
+    reference.writeFiles();
+    const PipeRunResult expected = runPiped(reference.dir.path(), "r\n\n2\ny\n999\nn\nn\nn\n");
+    const PipeRunResult run = runPiped(ws.dir.path(), "r\n\n2\ny\n999\nn\nn\nn\n");
+    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(expected.output, run.output);
+    EXPECT_EQ(std::string::npos, run.output.find("UNEXPECTED ERROR"));
+    std::string rom = ws.rom.bytes();
+    rom[RomImage::offsetOf(2)] = static_cast<char>(999 % 256);
+    rom[RomImage::offsetOf(2) + 1] = static_cast<char>(999 / 256);
+    EXPECT_EQ(rom, ws.dir.read(kDefaultRomName));
+  }
 }
 
 }  // namespace

@@ -197,11 +197,11 @@ TEST_P(RefusedWrites, AreReportedNeverClaimedAndChangeNoFile) {
 
 const RefusedWriteCase kCases[] = {
     // A full disk. Behind the end the header reads as zero bytes, so typing 0 would agree with
-    // the read-back although nothing could be written: two reports for the time's two bytes.
+    // the read-back although nothing could be written: one report for each field.
     {.what = "a header written behind the end of the image on a full disk",
      .place = Place::fullDisk,
      .input = "r\n\n1\ny\n0\ny\n0\ny\n0\ny\n0\n",
-     .counts = {{"ERROR CODE 61 \n", 5}, {"failed - inserted 0 \n", 4}},
+     .counts = {{"ERROR CODE 61 \n", 4}, {"failed - inserted 0 \n", 4}},
      .neverShown = {"success!"}},
     {.what = "a header inside the image on a full disk is changed in place",
      .place = Place::fullDisk,
@@ -242,9 +242,8 @@ const RefusedWriteCase kCases[] = {
     {.what = "a ROM image that may only be read is shown, edited in vain and kept",
      .place = Place::readOnly,
      .input = "r\n\n3\ny\n999\ny\n8\ny\n3\nn\n",
-     .counts = {{"ERROR CODE 75 \n", 4}},
-     .shown = {"time? 999\nUNEXPECTED ERROR\nERROR CODE 75 \nUNEXPECTED ERROR\nERROR CODE 75 \n"
-               "failed - inserted 303 \n",
+     .counts = {{"ERROR CODE 75 \n", 3}},
+     .shown = {"time? 999\nUNEXPECTED ERROR\nERROR CODE 75 \nfailed - inserted 303 \n",
                "new requirement? 8\nUNEXPECTED ERROR\nERROR CODE 75 \nfailed - inserted 3 \n",
                "new x start? 3\nUNEXPECTED ERROR\nERROR CODE 75 \nsuccess!\n"}},
     {.what = "an export into a directory that may only be read creates nothing",

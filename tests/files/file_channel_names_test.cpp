@@ -26,9 +26,9 @@ TEST(FileChannelNames, OpenTheFileOfTheUtf8Spelling) {
 
   ASSERT_EQ(Failure::none, files.openItemFile("\x82.dat", 1));
   EXPECT_EQ("item", files.readTextItem(1).value);
-  ASSERT_EQ(Failure::none, files.openByteFile("\x82.nes", 2, false));
+  ASSERT_EQ(Failure::none, files.openByteFile("\x82.nes", 2, kMustExist));
   EXPECT_EQ("rom", files.readBytesAt(2, 1, 3).value);
-  ASSERT_EQ(Failure::none, files.openByteFile("\xC3\xA9.nes", 3, false));
+  ASSERT_EQ(Failure::none, files.openByteFile("\xC3\xA9.nes", 3, kMustExist));
   EXPECT_EQ("other", files.readBytesAt(3, 1, 5).value);
   files.closeAllFiles();
 
@@ -47,7 +47,7 @@ TEST(FileChannelNames, OpenTheFileOfTheUtf8Spelling) {
   const auto before = test::snapshotOf(dir.path());
   for (const auto& c : kMissing) {
     EXPECT_EQ(c.failure, files.openItemFile(c.name, 1)) << c.what;
-    EXPECT_EQ(c.failure, files.openByteFile(c.name, 1, false)) << c.what;
+    EXPECT_EQ(c.failure, files.openByteFile(c.name, 1, kMustExist)) << c.what;
   }
   EXPECT_EQ(before, test::snapshotOf(dir.path()));
 }
@@ -56,7 +56,7 @@ TEST(FileChannelNames, CreateTheFileOfTheUtf8Spelling) {
   TempDir dir;
   WorkingDirectory inside(dir.path());
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("ch\x83teau5.ono", 1, true));
+  ASSERT_EQ(Failure::none, files.openByteFile("ch\x83teau5.ono", 1, kCreatesMissing));
   ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "dump"));
   files.closeAllFiles();
   EXPECT_EQ((std::map<std::string, std::string>{{"ch\u00E2teau5.ono", "dump"}}),

@@ -10,24 +10,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/number_syntax.h"
 #include "fault/directory_snapshot.h"
 #include "support/child_process.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
+using test::FaultyFileSystem;
 using test::inChildProcess;
 using test::kAsCaller;
 using test::kAsNobody;
 using test::TempDir;
+namespace fs = std::filesystem;
 
 // The number items below that lean on blanks inside a number, or on the overflow check, need
 // the full number syntax behind textToNumber.
@@ -117,8 +123,13 @@ TEST(ItemReading, FollowsTheItemSyntax) {
       // text items
       {"blanks around unquoted text", "   \t x  y  ,z", {text("x  y"), text("z")}},
       {"trailing tab stays", "a\t,b", {text("a\t"), text("b")}},
-      {"lone line feeds are dropped", "ab\ncd\n,e", {text("abcd"), text("e")}},
+      {"a line feed alone ends an item",
+       "ab\ncd\n,e",
+       {text("ab"), text("cd"), text(""), text("e")}},
+      {"an empty LF line is one item", "x\n\ny", {text("x"), text(""), text("y")}},
+      {"LF after a quote is the one line end", "\"a\"\n\nb", {text("a"), text(""), text("b")}},
       {"line ends inside quotes are kept", "\"a,\r\nb\"  \r\nc", {text("a,\r\nb"), text("c")}},
+      {"a line feed inside quotes is kept", "\"a\nb\"\nc", {text("a\nb"), text("c")}},
       {"a character after the quote is the next item",
        "\"ab\"cd,e",
        {text("ab"), text("cd"), text("e")}},
@@ -131,6 +142,10 @@ TEST(ItemReading, FollowsTheItemSyntax) {
       {"a space ends a number", "1 000", {number(1), number(0), kNumberAtEnd}},
       {"one comma is taken after a space", "7  ,8", {number(7), number(8)}},
       {"one line end is taken after a space", "7 \r\n8", {number(7), number(8)}},
+      {"one LF is taken after a space", "7 \n\n8", {number(7), number(0), number(8)}},
+      {"mixed line ends",
+       "1\r\n2\n3\r4\n",
+       {number(1), number(2), number(3), number(4), kNumberAtEnd}},
       {"no digits gives 0", "abc,-,.", {number(0), number(0), number(0), kNumberAtEnd}},
       {"signs, points and exponents", "-3.5,.25,1E3", {number(-3.5f), number(.25f), number(1000)}},
   };
@@ -141,8 +156,8 @@ TEST(ItemReading, FollowsTheItemSyntax) {
 }
 
 TEST(ItemReading, NumberItemsUseTheNumberSyntax) {
-  // Lines ended by a line feed alone join into one number.
-  expectReads("528\n0\n874\n", {number(5280874), kNumberAtEnd});
+  // A line feed alone ends a number as CR LF does: the digits of two lines never join.
+  expectReads("528\n0\n874\n", {number(528), number(0), number(874), kNumberAtEnd});
   expectReads("1\t2,3", {number(12), number(3)});
   // The item that overflows is used up; the next read goes on behind it.
   expectReads("1E39,5", {numberFails(Failure::overflow), number(5)});
@@ -186,7 +201,7 @@ class ByteAccess : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("rom.nes", "ABCDE");
-    ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 1, false));
+    ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 1, kMustExist));
   }
 
   TempDir dir_;
@@ -238,7 +253,7 @@ TEST_F(ByteAccess, WritesInPlaceAndLengthensTheFile) {
 }
 
 TEST_F(ByteAccess, SameFileOnTwoChannelsSeesEveryWrite) {
-  ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 2, false));
+  ASSERT_EQ(Failure::none, files_.openByteFile(dir_.file("rom.nes"), 2, kMustExist));
   EXPECT_EQ(Failure::none, files_.writeBytesAt(1, 4, "\x01\x02"));
   EXPECT_EQ("C\x01\x02", files_.readBytesAt(2, 3, 3).value);
   EXPECT_EQ(Failure::none, files_.writeBytesAt(2, 1, "z"));
@@ -251,7 +266,7 @@ TEST(ByteFiles, WriteBehindTheEndOfAnEmptyFile) {
   TempDir dir;
   dir.write("empty.ono", "");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("empty.ono"), 2, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("empty.ono"), 2, kMustExist));
   EXPECT_EQ(Failure::none, files.writeBytesAt(2, 10, "Q"));
   EXPECT_EQ(std::string(9, '\0') + "Q", dir.read("empty.ono"));
 }
@@ -260,7 +275,7 @@ TEST(ByteFiles, OpeningNeverChangesTheFile) {
   TempDir dir;
   dir.write("rom.nes", "keep me");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, true));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kCreatesMissing));
   files.closeAllFiles();
   EXPECT_EQ("keep me", dir.read("rom.nes"));
 }
@@ -268,10 +283,10 @@ TEST(ByteFiles, OpeningNeverChangesTheFile) {
 TEST(ByteFiles, CreatesAMissingFileOnlyWhenAsked) {
   TempDir dir;
   FileChannels files;
-  EXPECT_EQ(Failure::fileNotFound, files.openByteFile(dir.file("new.ono"), 1, false));
+  EXPECT_EQ(Failure::fileNotFound, files.openByteFile(dir.file("new.ono"), 1, kMustExist));
   EXPECT_FALSE(dir.exists("new.ono"));
   EXPECT_EQ(Failure::fileNotFound, files.openItemFile(dir.file("new.ono"), 1));
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("new.ono"), 1, true));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("new.ono"), 1, kCreatesMissing));
   files.closeAllFiles();
   EXPECT_TRUE(dir.exists("new.ono"));
   EXPECT_EQ("", dir.read("new.ono"));
@@ -284,10 +299,10 @@ TEST(FileChannels, RefusesMisusedChannels) {
   FileChannels files;
   // bad names and numbers
   EXPECT_EQ(Failure::badFileNameOrNumber, files.openItemFile("", 1));
-  EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile("", 1, true));
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile("", 1, kCreatesMissing));
   for (int channel : {0, -1, 256}) {
     EXPECT_EQ(Failure::badFileNameOrNumber, files.openItemFile(a, channel)) << channel;
-    EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile(a, channel, false)) << channel;
+    EXPECT_EQ(Failure::badFileNameOrNumber, files.openByteFile(a, channel, kMustExist)) << channel;
     EXPECT_EQ(Failure::badFileNameOrNumber, files.readTextItem(channel).failure) << channel;
     EXPECT_EQ(Failure::badFileNameOrNumber, files.readBytesAt(channel, 1, 1).failure) << channel;
     EXPECT_FALSE(files.identityOf(channel).has_value());
@@ -301,9 +316,9 @@ TEST(FileChannels, RefusesMisusedChannels) {
   EXPECT_FALSE(files.identityOf(3).has_value());
   // open channels, the wrong use
   ASSERT_EQ(Failure::none, files.openItemFile(a, 1));
-  ASSERT_EQ(Failure::none, files.openByteFile(a, 255, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(a, 255, kMustExist));
   EXPECT_EQ(Failure::fileAlreadyOpen, files.openItemFile(a, 1));
-  EXPECT_EQ(Failure::fileAlreadyOpen, files.openByteFile(a, 255, false));
+  EXPECT_EQ(Failure::fileAlreadyOpen, files.openByteFile(a, 255, kMustExist));
   EXPECT_EQ(Failure::badFileMode, files.readBytesAt(1, 1, 1).failure);
   EXPECT_EQ(Failure::badFileMode, files.writeBytesAt(1, 1, "x"));
   EXPECT_EQ(Failure::badFileMode, files.readTextItem(255).failure);
@@ -343,16 +358,16 @@ TEST(FileChannels, MapsRefusalsOfTheFileSystem) {
   for (const auto& c : kCases) {
     const std::string name = shown(c.name);
     EXPECT_EQ(codeOf(c.failure), codeOf(files.openItemFile(c.name, 1))) << name;
-    EXPECT_EQ(codeOf(c.failure), codeOf(files.openByteFile(c.name, 1, false))) << name;
+    EXPECT_EQ(codeOf(c.failure), codeOf(files.openByteFile(c.name, 1, kMustExist))) << name;
     EXPECT_FALSE(files.identityOf(1).has_value()) << name;
   }
   // Creating cannot help a missing directory, nor a directory.
-  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("no-dir/new"), 1, true));
-  EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(dir.file("sub"), 1, true));
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("no-dir/new"), 1, kCreatesMissing));
+  EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(dir.file("sub"), 1, kCreatesMissing));
   // Nor a link to a file in a missing directory: a missing file is no answer when creating,
   // and 53 would make the trap say that the level file does not exist.
   std::filesystem::create_symlink(dir.path() / "no-dir" / "target", dir.path() / "link");
-  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("link"), 1, true));
+  EXPECT_EQ(Failure::pathNotFound, files.openByteFile(dir.file("link"), 1, kCreatesMissing));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no-dir"));
 }
 
@@ -380,7 +395,7 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
         FileChannels files;
         std::string found;
         found += mismatch("open read-only", Failure::none,
-                          files.openByteFile(dir.file("read-only.nes"), 1, false));
+                          files.openByteFile(dir.file("read-only.nes"), 1, kMustExist));
         const Outcome<Text> readOnly = files.readBytesAt(1, 1, 3);
         found += mismatch("read read-only", Failure::none, readOnly.failure);
         if (readOnly.value != std::string("RO\0", 3)) {
@@ -393,15 +408,15 @@ TEST(FileChannels, FallsBackToTheAccessTheFileAllows) {
         }
         // A file that could only be written can be neither shown nor checked: not used.
         found += mismatch("open write-only", Failure::pathFileAccessError,
-                          files.openByteFile(dir.file("write-only.nes"), 2, false));
+                          files.openByteFile(dir.file("write-only.nes"), 2, kMustExist));
         found += mismatch("read write-only", Failure::badFileNameOrNumber,
                           files.readBytesAt(2, 1, 1).failure);
         found += mismatch("open unreadable items", Failure::pathFileAccessError,
                           files.openItemFile(dir.file("hidden.dat"), 3));
         found += mismatch("open unreadable bytes", Failure::pathFileAccessError,
-                          files.openByteFile(dir.file("hidden.dat"), 3, false));
+                          files.openByteFile(dir.file("hidden.dat"), 3, kMustExist));
         found += mismatch("create in a closed directory", Failure::pathFileAccessError,
-                          files.openByteFile(dir.file("closed/new.ono"), 3, true));
+                          files.openByteFile(dir.file("closed/new.ono"), 3, kCreatesMissing));
         return found;
       },
       kAsNobody);
@@ -443,7 +458,7 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
   const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
   FileChannels files;
   if (access(running.c_str(), W_OK) == 0) {
-    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, false));
+    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, kMustExist));
   }
   // A lease makes an open wait for the holder to give the file up; it is refused at once.
   TempDir dir;
@@ -457,7 +472,7 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
         }
         FileChannels channels;
         return mismatch("open under a lease", Failure::permissionDenied,
-                        channels.openByteFile(dir.file("leased.nes"), 1, false));
+                        channels.openByteFile(dir.file("leased.nes"), 1, kMustExist));
       },
       kAsCaller);
   ASSERT_TRUE(problems.has_value());
@@ -476,7 +491,7 @@ TEST(FileChanges, ASignalDuringAChangeActsAfterItsLastByte) {
   const pid_t child = fork();
   if (child == 0) {
     FileChannels files;
-    if (files.openByteFile(dir.file("rom.nes"), 1, false) != Failure::none ||
+    if (files.openByteFile(dir.file("rom.nes"), 1, kMustExist) != Failure::none ||
         files.beginChange(1) != Failure::none) {
       _exit(1);
     }
@@ -501,7 +516,7 @@ TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
   const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(0, flock(other, LOCK_EX));
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
   EXPECT_EQ(Failure::permissionDenied, files.beginChange(1));
   files.endChange(1);
   flock(other, LOCK_UN);
@@ -514,14 +529,121 @@ TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
   EXPECT_EQ(Failure::badFileNameOrNumber, files.beginChange(2));
 }
 
+// The system's file system, but the first lock call lets a lock of another open file go a
+// moment after the wait for it began.
+class LockGivenUpMeanwhile : public platform::FileSystem {
+ public:
+  explicit LockGivenUpMeanwhile(int other) : other_(other) {}
+  ~LockGivenUpMeanwhile() override {
+    if (release_.joinable()) {
+      release_.join();
+    }
+  }
+  int lock(int descriptor, platform::LockKind kind, int waitMs) override {
+    if (!release_.joinable()) {
+      release_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds{100});
+        flock(other_, LOCK_UN);
+      });
+    }
+    return platform::FileSystem::lock(descriptor, kind, waitMs);
+  }
+
+ private:
+  int other_;
+  std::thread release_;
+};
+
+// Another run's change is waited for, so a change that ends within the wait is no refusal.
+TEST(FileChanges, ALockGivenUpWithinTheWaitIsTaken) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  LockGivenUpMeanwhile fileSystem(other);
+  FileChannels files(fileSystem);
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  EXPECT_EQ(Failure::none, files.beginChange(1));
+  files.endChange(1);
+  close(other);
+}
+
+// A read under the shared lock goes on beside other readers, waits for a writer (then 70),
+// and keeps writers out until it is given up.
+TEST(FileChanges, AReadingLockSharesWithReadersOnly) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const int other = open(dir.file("rom.nes").c_str(), O_RDONLY | O_CLOEXEC);
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  ASSERT_EQ(0, flock(other, LOCK_SH));
+  EXPECT_EQ(Failure::none, files.lockForReading(1));
+  EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
+  files.endChange(1);
+  EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
+  EXPECT_EQ(Failure::permissionDenied, files.lockForReading(1));
+  close(other);
+  EXPECT_EQ(Failure::badFileNameOrNumber, files.lockForReading(2));
+}
+
+// A write the file takes only in part, without an error, is a full disk; the count says how
+// far it went.
+TEST(FileChanges, AShortWriteIsAFullDisk) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  FaultyFileSystem faulty({FaultyFileSystem::shortened(platform::FileCall::write, 1, 1, 0)});
+  FileChannels files(faulty);
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  const Written written = files.writeCountedAt(1, 2, "xy");
+  EXPECT_EQ(Failure::diskFull, written.failure);
+  EXPECT_EQ(1u, written.count);
+  EXPECT_EQ("AxCD", dir.read("rom.nes"));
+}
+
+// Everything that can fail comes before the rename, so the old file keeps its name; only the
+// directory's flush comes after it: reported, with the new file in place.
+TEST(Replacements, FailBeforeTheRenameOrSayThatTheNewFileIsInPlace) {
+  using platform::FileCall;
+  const struct {
+    const char* what;
+    FileCall call;
+    int error;
+    Failure failure;
+    const char* content;
+  } kCases[] = {
+      {"the file's flush", FileCall::flushFile, EIO, Failure::pathFileAccessError, "old dump"},
+      {"a directory that cannot be read", FileCall::open, EACCES, Failure::pathFileAccessError,
+       "old dump"},
+      {"no descriptor left", FileCall::open, EMFILE, Failure::tooManyFiles, "old dump"},
+      {"the rename", FileCall::rename, EXDEV, Failure::pathFileAccessError, "old dump"},
+      {"the directory's flush", FileCall::flushDirectory, EIO, Failure::pathFileAccessError,
+       "new dump"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("castle5.ono", "old dump");
+    FaultyFileSystem faulty;
+    FileChannels files(faulty);
+    ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 1));
+    ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "new dump"));
+    faulty.add(FaultyFileSystem::failure(c.call, faulty.callsOf(c.call) + 1, c.error));
+    EXPECT_EQ(c.failure, files.putInPlace(1));
+    EXPECT_TRUE(faulty.struck());
+    files.closeAllFiles();
+    EXPECT_EQ(c.content, dir.read("castle5.ono"));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}));
+  }
+}
+
 TEST(FileChanges, AWriteToAFileNoLongerUnderItsNameFailsWith75) {
   TempDir dir;
   dir.write("rom.nes", "ABCD");
   dir.write("copy.nes", "ABCD");
   dir.write("gone.nes", "ABCD");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("gone.nes"), 2, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("gone.nes"), 2, kMustExist));
   // Another tool puts a copy in the file's place, or removes it.
   std::filesystem::rename(dir.path() / "copy.nes", dir.path() / "rom.nes");
   std::filesystem::remove(dir.path() / "gone.nes");
@@ -531,21 +653,19 @@ TEST(FileChanges, AWriteToAFileNoLongerUnderItsNameFailsWith75) {
   EXPECT_EQ("ABCD", dir.read("rom.nes"));
 }
 
-int failWithEio(int) { return EIO; }
-int failWithEnospc(int) { return ENOSPC; }
-
 TEST(FileChanges, AFlushThatFailsIsReportedAsAWriteWould) {
   const struct {
-    DiskFlush flush;
+    int error;
     Failure failure;
-  } kCases[] = {{failWithEio, Failure::pathFileAccessError}, {failWithEnospc, Failure::diskFull}};
+  } kCases[] = {{EIO, Failure::pathFileAccessError}, {ENOSPC, Failure::diskFull}};
   for (const auto& c : kCases) {
     TempDir dir;
     dir.write("rom.nes", "ABCD");
     dir.write("castle5.ono", "old dump");
     const auto before = test::snapshotOf(dir.path());
-    FileChannels files(c.flush);
-    ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+    auto failingDisk = FaultyFileSystem::failingEvery(platform::FileCall::flushFile, c.error);
+    FileChannels files(failingDisk);
+    ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
     EXPECT_EQ(c.failure, files.flushChanges(1));
     // A new dump that cannot be put on the disk never takes the name.
     ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 2));
@@ -565,9 +685,10 @@ TEST(FileChanges, AFileThatMayOnlyBeReadHasNothingToFlush) {
   chmod(dir.file("rom.nes").c_str(), 0444);
   const std::optional<std::string> problems = inChildProcess(
       [&dir] {
-        FileChannels files(failWithEio);
+        auto failingDisk = FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
+        FileChannels files(failingDisk);
         std::string found =
-            mismatch("open", Failure::none, files.openByteFile(dir.file("rom.nes"), 1, false));
+            mismatch("open", Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
         found += mismatch("change", Failure::none, files.beginChange(1));
         found += mismatch("flush", Failure::none, files.flushChanges(1));
         files.endChange(1);
@@ -603,7 +724,7 @@ TEST(Replacements, TakeTheNameOnlyWhenPutInPlace) {
   files.closeAllFiles();
   EXPECT_EQ(before, test::snapshotOf(dir.path()));
   // Only a replacement is put in place.
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("castle5.ono"), 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("castle5.ono"), 1, kMustExist));
   EXPECT_EQ(Failure::badFileMode, files.putInPlace(1));
   EXPECT_EQ(Failure::badFileNameOrNumber, files.putInPlace(2));
 }

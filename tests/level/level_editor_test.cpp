@@ -92,8 +92,9 @@ Unprivileged runUnprivileged(LevelRun& level, Part&& part) {
 
 const char* const kReport75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
 
-// A file that may only be read opens for reading: each write is reported, the read-back shows
-// the old value, and the value already stored counts as a success.
+// A file that may only be read opens for reading: each refused change is reported once (the
+// time limit's two bytes are one write), the read-back shows the old value, and the value
+// already stored counts as a success.
 TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
   LevelRun level({"y", "300", "y", "51", "y", "-5", "n"});
   level.writeLevel(imageWithRecord(kRecord));
@@ -104,7 +105,7 @@ TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
   });
   EXPECT_EQ(-1, result.exitStatus);
   EXPECT_EQ(std::string(" time limit 8721 \ncrystal req 51 \nstart x pos 68 \nstart y pos 85 \n") +
-                "change time? y\ntime? 300\n" + kReport75 + kReport75 +
+                "change time? y\ntime? 300\n" + kReport75 +
                 "failed - inserted 8721 \n\n"
                 "change crystal requirement? y\nnew requirement? 51\n" +
                 kReport75 +

@@ -37,7 +37,9 @@ inline std::string imageWithRecord(const std::string& record, std::size_t filler
 // from a script, the file services are the real ones.
 class LevelRun {
  public:
-  explicit LevelRun(std::deque<std::string> answers = {}) : console(std::move(answers)) {
+  explicit LevelRun(std::deque<std::string> answers = {},
+                    platform::FileSystem& fileSystem = platform::systemFileSystem())
+      : console(std::move(answers)), files(fileSystem) {
     location.levelFileName = dir.file(kLevelName);
     location.recordBase = kRecordBase;
   }

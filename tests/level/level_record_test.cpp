@@ -29,8 +29,8 @@ Reads readRecord(float recordBase, const std::string& image, ReadOne readOne) {
   LevelRun level;
   level.writeLevel(image);
   level.location.recordBase = recordBase;
-  EXPECT_TRUE(
-      level.trap(level.files.openByteFile(level.location.levelFileName, kLevelChannel, false)));
+  EXPECT_TRUE(level.trap(
+      level.files.openByteFile(level.location.levelFileName, kLevelChannel, kMustExist)));
   Reads reads;
   Text buffer(1, ' ');
   level.run([&](RunContext& run, const LevelLocation& at) { readOne(run, at, buffer, reads); });

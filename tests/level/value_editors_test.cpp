@@ -8,6 +8,7 @@
 
 #include "level/level_fixture.h"
 #include "level/level_record.h"
+#include "support/faulty_file_system.h"
 
 namespace qv {
 namespace {
@@ -130,8 +131,9 @@ TEST(ValueEditors, HeaderByte) {
   }
 }
 
-// Only a negative level index entry gives positions below 1. Nothing can be written or read
-// back there, so nothing may be reported as a success.
+// Only a negative level index entry gives positions below 1. Nothing can be read, written or
+// read back there, so nothing may be reported as a success: the change stops at the read of
+// the bytes it would put back, then each read-back is reported.
 TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   const std::string report63 = "UNEXPECTED ERROR\nERROR CODE 63 \n";
   LevelRun level({"300", "7"});
@@ -142,7 +144,7 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   level.run([](RunContext& run, const LevelLocation& at) {
     editHeaderByte(run, at, "new x start", kStartX);
   });
-  EXPECT_EQ("time? 300\n" + report63 + report63 + report63 + report63 +
+  EXPECT_EQ("time? 300\n" + report63 + report63 + report63 +
                 "failed - inserted 300 \n\n"
                 "new x start? 7\n" +
                 report63 + report63 + "failed - inserted 7 \n\n",
@@ -150,25 +152,78 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   EXPECT_EQ(imageWithRecord(kRecord), level.levelBytes());
 }
 
-int failingDisk(int) { return EIO; }
-
-// The bytes are written and read back from the system's cache, but the disk does not take
-// them: what the file will hold is unknown, so it is no success.
+// The bytes are written, but the disk does not take them: what the file will hold is unknown,
+// so it is no success. The old bytes are put back, and as that flush fails too it is reported;
+// the read-back shows what the system's cache then holds.
 TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   test::TempDir dir;
   dir.write("level.nes", imageWithRecord(kRecord));
   FakeConsole console({"600", "9"});
+  auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
   FileChannels files(failingDisk);
   const LevelLocation level{dir.file("level.nes"), kRecordBase};
   ErrorTrap trap{console};
   RunContext run{console, files, trap};
-  ASSERT_EQ(Failure::none, files.openByteFile(level.levelFileName, kLevelChannel, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(level.levelFileName, kLevelChannel, kMustExist));
   editTimeLimit(run, level);
   editHeaderByte(run, level, "new x start", kStartX);
   const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
-  EXPECT_EQ("time? 600\n" + report75 + "failed - inserted 600 \n\nnew x start? 9\n" + report75 +
-                "failed - inserted 9 \n\n",
+  EXPECT_EQ("time? 600\n" + report75 + report75 + "failed - inserted 8721 \n\nnew x start? 9\n" +
+                report75 + report75 + "failed - inserted 68 \n\n",
             console.transcript());
+}
+
+// A change of the time limit that fails part-way, whichever way: the bytes that went in are
+// put back, so the file holds the old value, the failure is reported once and the value shown
+// is what the file holds. Only a failed undo, a second failure, leaves a mix, and says so.
+TEST(ValueEditors, ATimeLimitThatFailsPartWayIsPutBack) {
+  using platform::FileCall;
+  using Fault = test::FaultyFileSystem::Fault;
+  using test::FaultyFileSystem;
+  const std::string report61 = "UNEXPECTED ERROR\nERROR CODE 61 \n";
+  const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
+  const struct {
+    const char* what;
+    std::vector<Fault> faults;
+    std::string stored;  // the time limit's bytes afterwards
+    std::string after;   // what the editor prints after the answer's line
+  } kCases[] = {
+      {"no fault", {}, "\x58\x02", "success!\n"},
+      {"the write fails",
+       {FaultyFileSystem::failure(FileCall::write, 1, EIO)},
+       "\x11\x22",
+       report75 + "failed - inserted 8721 \n"},
+      {"the disk takes one byte",
+       {FaultyFileSystem::shortened(FileCall::write, 1, 1, 0)},
+       "\x11\x22",
+       report61 + "failed - inserted 8721 \n"},
+      {"the size limit lies behind one byte",
+       {FaultyFileSystem::shortened(FileCall::write, 1, 1, EFBIG)},
+       "\x11\x22",
+       report61 + "failed - inserted 8721 \n"},
+      {"the flush fails",
+       {FaultyFileSystem::failure(FileCall::flushFile, 1, EIO)},
+       "\x11\x22",
+       report75 + "failed - inserted 8721 \n"},
+      {"one byte goes in and its undo fails",
+       {FaultyFileSystem::shortened(FileCall::write, 1, 1, ENOSPC),
+        FaultyFileSystem::failure(FileCall::write, 2, EIO)},
+       "\x58\x22",
+       report61 + report75 + "failed - inserted 8792 \n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FaultyFileSystem faulty(c.faults);
+    LevelRun level({"600"}, faulty);
+    level.writeLevel(imageWithRecord(kRecord));
+    level.openLevel();
+    EXPECT_EQ(std::nullopt, level.run(editTimeLimit));
+    EXPECT_EQ("time? 600\n" + c.after + "\n", level.console.transcript());
+    std::string expected = imageWithRecord(kRecord);
+    expected.replace(kRecordBase - 1, 2, c.stored);
+    EXPECT_EQ(expected, level.levelBytes());
+    EXPECT_EQ(c.faults.empty(), !faulty.struck());
+  }
 }
 
 TEST(HeaderQuestions, OnlyAnExactLowerCaseYRunsTheEditor) {

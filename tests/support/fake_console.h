@@ -46,6 +46,7 @@ class FakeConsole : public Console {
     foreground = other.foreground;
     background = other.background;
     finished = other.finished;
+    writeOuts = other.writeOuts;
     devices_ = std::move(other.devices_);
     devices_->recorder.owner = this;
     return *this;
@@ -92,6 +93,10 @@ class FakeConsole : public Console {
   [[noreturn]] void failUntrapped(Failure failure, const Text& location) override {
     devices_->console.failUntrapped(failure, location);
   }
+  void writeOut() override {
+    ++writeOuts;
+    devices_->console.writeOut();
+  }
   void finish() override {
     finished = true;
     devices_->console.finish();
@@ -113,6 +118,8 @@ class FakeConsole : public Console {
   int foreground = kLightGrey;
   int background = kBlack;
   bool finished = false;
+  // How often everything printed was written out ahead of a change.
+  int writeOuts = 0;
 
  private:
   // Turns what the screen tells its device into items.

@@ -93,6 +93,13 @@ bool PipedSession::readSome(int waitMs) {
   return false;
 }
 
+void PipedSession::closeOutput() {
+  if (outputFd_ >= 0) {
+    close(outputFd_);
+    outputFd_ = -1;
+  }
+}
+
 bool PipedSession::waitForEnding(std::string_view text, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   auto endsWithText = [&] {

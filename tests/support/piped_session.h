@@ -28,6 +28,8 @@ class PipedSession {
   // it does not come within the timeout or the output ends without it.
   bool waitForEnding(std::string_view text,
                      std::chrono::milliseconds timeout = std::chrono::milliseconds{5000});
+  // Closes the reading end of the program's output, as a reader that has gone away does.
+  void closeOutput();
   // Closes the input and waits for the program to end; the exit status (128 + n after
   // signal n), -1 when it was killed for the timeout.
   int finish(std::chrono::milliseconds timeout = std::chrono::milliseconds{5000});

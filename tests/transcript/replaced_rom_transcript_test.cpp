@@ -36,7 +36,7 @@ TEST(ReplacedRomTranscript, AnEditOfAReplacedRomImageFailsAndLeavesTheNewFileAsI
   EXPECT_EQ(0, session.finish());
   const std::string report = "UNEXPECTED ERROR\nERROR CODE 75 \n";
   EXPECT_NE(std::string::npos, session.output().find("change time? y\ntime? 600\n" + report +
-                                                     report + "failed - inserted 301 \n"))
+                                                     "failed - inserted 301 \n"))
       << session.output();
   EXPECT_NE(std::string::npos,
             session.output().find("new requirement? 9\n" + report + "failed - inserted 1 \n"))

@@ -54,6 +54,7 @@ FileStatus statusFrom(const struct stat& info) {
   status.permissions = static_cast<std::uint32_t>(info.st_mode & 07777);
   status.owner = static_cast<std::uint32_t>(info.st_uid);
   status.group = static_cast<std::uint32_t>(info.st_gid);
+  status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   return status;
 }
 
@@ -65,15 +66,15 @@ bool fitsOffsets(std::uint64_t offset, std::size_t count) {
 
 }  // namespace
 
-OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing,
-                    bool followLinks) {
+OpenedFile openFile(const std::string& name, FileAccess access, MissingFile missing,
+                    SymbolicLinks links) {
   // O_NONBLOCK keeps the open from waiting for a FIFO's other end, a modem's carrier or a
   // lease holder; it is taken off again at once, so reads and writes block as usual.
   int flags = accessFlags(access) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if (createMissing) {
+  if (missing == MissingFile::create) {
     flags |= O_CREAT;
   }
-  if (!followLinks) {
+  if (links == SymbolicLinks::refuse) {
     flags |= O_NOFOLLOW;
   }
   int descriptor = -1;
@@ -165,10 +166,11 @@ void closeFile(int descriptor) {
 
 int flushFile(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
 
-int lockExclusive(int descriptor, int waitMs) {
+int lockFile(int descriptor, LockKind kind, int waitMs) {
   constexpr long kPauseNs = 10'000'000;
+  const int operation = kind == LockKind::shared ? LOCK_SH : LOCK_EX;
   for (int waitedMs = 0;; waitedMs += 10) {
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(descriptor, operation | LOCK_NB) == 0) {
       return 0;
     }
     if (errno == EINTR) {

@@ -11,7 +11,8 @@ constexpr int kNeverHeld[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,   SIGTRAP, SIGS
                               SIGKILL, SIGSTOP, SIGCHLD, SIGWINCH, SIGURG,  SIGCONT};
 
 sigset_t g_before;
-bool g_held = false;
+// How many holders there are: only the last release gives the signals back.
+int g_holders = 0;
 
 }  // namespace
 
@@ -23,7 +24,7 @@ void ignoreFileSizeSignal() {
 }
 
 void holdRunEndingSignals() {
-  if (g_held) {
+  if (g_holders++ > 0) {
     return;
   }
   sigset_t held;
@@ -31,16 +32,13 @@ void holdRunEndingSignals() {
   for (const int signal : kNeverHeld) {
     sigdelset(&held, signal);
   }
-  if (sigprocmask(SIG_BLOCK, &held, &g_before) == 0) {
-    g_held = true;
-  }
+  sigprocmask(SIG_BLOCK, &held, &g_before);
 }
 
 void releaseRunEndingSignals() {
-  if (!g_held) {
+  if (g_holders == 0 || --g_holders > 0) {
     return;
   }
-  g_held = false;
   sigprocmask(SIG_SETMASK, &g_before, nullptr);
 }
 

@@ -70,6 +70,7 @@ FileStatus statusOfHandle(HANDLE handle) {
   status.device = info.dwVolumeSerialNumber;
   status.inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   status.permissions = info.dwFileAttributes;
+  status.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return status;
 }
 
@@ -104,8 +105,9 @@ SystemName systemNameOf(const std::string& name) {
 
 }  // namespace
 
-OpenedFile openFile(const std::string& name, FileAccess access, bool createMissing,
-                    bool followLinks) {
+OpenedFile openFile(const std::string& name, FileAccess access, MissingFile missing,
+                    SymbolicLinks links) {
+  const bool followLinks = links == SymbolicLinks::follow;
   const SystemName wide = systemNameOf(name);
   if (wide.error != 0) {
     return {-1, wide.error};
@@ -122,8 +124,9 @@ OpenedFile openFile(const std::string& name, FileAccess access, bool createMissi
     // The link itself is opened, so that it can be told and refused.
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
-  const HANDLE handle = CreateFileW(wide.wide.c_str(), desiredAccess(access), kShareAll, nullptr,
-                                    createMissing ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr);
+  const HANDLE handle =
+      CreateFileW(wide.wide.c_str(), desiredAccess(access), kShareAll, nullptr,
+                  missing == MissingFile::create ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, lastError()};
   }
@@ -263,12 +266,13 @@ constexpr DWORD kWholeHigh = MAXDWORD;
 
 }  // namespace
 
-int lockExclusive(int descriptor, int waitMs) {
+int lockFile(int descriptor, LockKind kind, int waitMs) {
   const HANDLE handle = handleOf(descriptor);
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
+                      (kind == LockKind::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : DWORD{0});
   for (int waitedMs = 0;; waitedMs += 10) {
     OVERLAPPED from = at(0);
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeLow,
-                   kWholeHigh, &from)) {
+    if (LockFileEx(handle, flags, 0, kWholeLow, kWholeHigh, &from)) {
       return 0;
     }
     const int error = lastError();

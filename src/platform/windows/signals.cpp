@@ -15,7 +15,8 @@ HANDLE releasedEvent() {
   return released;
 }
 
-bool g_held = false;
+// How many holders there are: only the last release lets the ends through.
+int g_holders = 0;
 
 }  // namespace
 
@@ -23,18 +24,15 @@ bool g_held = false;
 void ignoreFileSizeSignal() { (void)releasedEvent(); }
 
 void holdRunEndingSignals() {
-  if (g_held) {
-    return;
+  if (g_holders++ == 0) {
+    ResetEvent(releasedEvent());
   }
-  g_held = true;
-  ResetEvent(releasedEvent());
 }
 
 void releaseRunEndingSignals() {
-  if (!g_held) {
+  if (g_holders == 0 || --g_holders > 0) {
     return;
   }
-  g_held = false;
   SetEvent(releasedEvent());
 }
 

@@ -21,7 +21,8 @@ using test::TempDir;
 TEST(FileSystem, OpenedFilesBlockAndStayOutOfChildPrograms) {
   TempDir dir;
   dir.write("rom.nes", "R");
-  const OpenedFile opened = openFile(dir.file("rom.nes"), FileAccess::readWrite, false);
+  const OpenedFile opened =
+      openFile(dir.file("rom.nes"), FileAccess::readWrite, MissingFile::mustExist);
   ASSERT_EQ(0, opened.error);
   // The open is made without waiting; reads and writes must wait again, or a slow device
   // would seem to fail.
@@ -34,8 +35,9 @@ TEST(FileSystem, OpeningAFifoDoesNotWaitForItsOtherEnd) {
   TempDir dir;
   ASSERT_EQ(0, mkfifo(dir.file("fifo").c_str(), 0666));
   // Without a reader a FIFO opened for writing alone would wait for ever.
-  EXPECT_EQ(ENXIO, openFile(dir.file("fifo"), FileAccess::writeOnly, false).error);
-  const OpenedFile reading = openFile(dir.file("fifo"), FileAccess::readOnly, false);
+  EXPECT_EQ(ENXIO, openFile(dir.file("fifo"), FileAccess::writeOnly, MissingFile::mustExist).error);
+  const OpenedFile reading =
+      openFile(dir.file("fifo"), FileAccess::readOnly, MissingFile::mustExist);
   ASSERT_EQ(0, reading.error);
   EXPECT_EQ(FileKind::fifo, statusOf(reading.descriptor).kind);
   closeFile(reading.descriptor);
@@ -44,7 +46,8 @@ TEST(FileSystem, OpeningAFifoDoesNotWaitForItsOtherEnd) {
 TEST(FileSystem, TransfersAtOffsetsAndStopsAtTheEnd) {
   TempDir dir;
   dir.write("data", "0123456789");
-  const OpenedFile opened = openFile(dir.file("data"), FileAccess::readWrite, false);
+  const OpenedFile opened =
+      openFile(dir.file("data"), FileAccess::readWrite, MissingFile::mustExist);
   ASSERT_EQ(0, opened.error);
   char buffer[8] = {};
   const Transfer read = readAt(opened.descriptor, 7, buffer, sizeof buffer);

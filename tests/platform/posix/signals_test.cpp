@@ -61,7 +61,7 @@ Ending endingOf(const std::function<int()>& body) {
 volatile sig_atomic_t g_caught = 0;
 void noteSignal(int signal) { g_caught = signal; }
 
-TEST(Signals, AHeldSignalActsAtTheReleaseAndNotBefore) {
+TEST(Signals, AHeldSignalActsAtTheLastHoldersReleaseAndNotBefore) {
   const int kEnding[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1,
                          SIGUSR2, SIGXCPU, SIGPIPE, SIGVTALRM, SIGPROF, SIGRTMIN};
   for (const int signal : kEnding) {
@@ -69,6 +69,8 @@ TEST(Signals, AHeldSignalActsAtTheReleaseAndNotBefore) {
       holdRunEndingSignals();
       holdRunEndingSignals();
       raise(signal);
+      // One holder giving up leaves the other's hold in force.
+      releaseRunEndingSignals();
       markAlive();
       releaseRunEndingSignals();
       return 7;
@@ -85,8 +87,14 @@ TEST(Signals, AHeldSignalActsAtTheReleaseAndNotBefore) {
     raise(SIGTERM);
     const bool waited = g_caught == 0;
     releaseRunEndingSignals();
+    // A release without a holder does nothing: a later hold still holds.
     releaseRunEndingSignals();
-    return waited && g_caught == SIGTERM ? 0 : 1;
+    holdRunEndingSignals();
+    g_caught = 0;
+    raise(SIGTERM);
+    const bool heldAgain = g_caught == 0;
+    releaseRunEndingSignals();
+    return waited && heldAgain && g_caught == SIGTERM ? 0 : 1;
   });
   EXPECT_EQ(0, caught.status);
 }
@@ -98,7 +106,7 @@ TEST(Signals, AWritePastTheFileSizeLimitFailsInsteadOfEndingTheProcess) {
     ignoreFileSizeSignal();
     const rlimit small{100, 100};
     setrlimit(RLIMIT_FSIZE, &small);
-    const OpenedFile opened = openFile(name, FileAccess::readWrite, true);
+    const OpenedFile opened = openFile(name, FileAccess::readWrite, MissingFile::create);
     const Transfer inside = writeAt(opened.descriptor, 99, "x", 1);
     const Transfer beyond = writeAt(opened.descriptor, 100, "y", 1);
     return inside.count == 1 && beyond.error == EFBIG ? 0 : 1;

@@ -44,8 +44,12 @@ TEST(WindowsFileSafety, DeviceNamesAreRefusedAndNothingIsCreated) {
   for (const char* name : {"CON", "nul", "NUL.txt", "com1", "LPT9.ono", "aux.nes", "prn ",
                            "sub\\con.ono", "conout$", "\\\\.\\nul"}) {
     EXPECT_EQ(Failure::pathFileAccessError, files.openItemFile(name, 1)) << name;
-    EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(name, 1, false)) << name;
-    EXPECT_EQ(Failure::pathFileAccessError, files.openByteFile(name, 1, true)) << name;
+    EXPECT_EQ(Failure::pathFileAccessError,
+              files.openByteFile(name, 1, platform::MissingFile::mustExist))
+        << name;
+    EXPECT_EQ(Failure::pathFileAccessError,
+              files.openByteFile(name, 1, platform::MissingFile::create))
+        << name;
     EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement(name, 1)) << name;
   }
   EXPECT_EQ(before, snapshotOf(dir.path()));
@@ -60,7 +64,7 @@ TEST(WindowsFileSafety, AnotherProgramsSharingDecidesWhetherTheRomImageOpens) {
     OtherProgramsHandle viewer(dir, "rom.nes", GENERIC_READ, kShareAll);
     ASSERT_NE(INVALID_HANDLE_VALUE, viewer.handle());
     FileChannels files;
-    ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, false));
+    ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
     EXPECT_FALSE(files.refusesWrites(1));
     ASSERT_EQ(Failure::none, files.beginChange(1));
     EXPECT_EQ(Failure::none, files.writeBytesAt(1, 2, "x"));
@@ -73,7 +77,8 @@ TEST(WindowsFileSafety, AnotherProgramsSharingDecidesWhetherTheRomImageOpens) {
     OtherProgramsHandle owner(dir, "rom.nes", GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_NE(INVALID_HANDLE_VALUE, owner.handle());
     FileChannels files;
-    EXPECT_EQ(Failure::permissionDenied, files.openByteFile("rom.nes", 1, false));
+    EXPECT_EQ(Failure::permissionDenied,
+              files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
     EXPECT_EQ(Failure::permissionDenied, files.openItemFile("rom.nes", 2));
   }
   EXPECT_EQ("RxM", dir.read("rom.nes"));
@@ -87,7 +92,7 @@ TEST(WindowsFileSafety, AChangeWaitsForAnotherProgramsLockThenGivesUp) {
   OVERLAPPED whole{};
   ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
   EXPECT_EQ(Failure::permissionDenied, files.beginChange(1));
   files.endChange(1);
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
@@ -108,7 +113,7 @@ TEST(WindowsFileSafety, AReadOnlyFileIsReadButNeverWrittenNorReplaced) {
   }
   const auto before = snapshotOf(dir.path());
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
   EXPECT_TRUE(files.refusesWrites(1));
   EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
   EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement("level1.ono", 2));
@@ -171,7 +176,8 @@ TEST(WindowsFileSafety, NamesAreTheirCharactersInUtf16) {
   FileChannels files;
   int channel = 1;
   for (const auto& name : kNames) {
-    ASSERT_EQ(Failure::none, files.openByteFile(name.typed, channel, true)) << name.typed;
+    ASSERT_EQ(Failure::none, files.openByteFile(name.typed, channel, platform::MissingFile::create))
+        << name.typed;
     EXPECT_EQ(Failure::none, files.writeBytesAt(channel, 1, "dump"));
     ++channel;
   }
@@ -188,7 +194,7 @@ TEST(WindowsFileSafety, NamesAreTheirCharactersInUtf16) {
   DWORD written = 0;
   WriteFile(made, "ROM", 3, &written, nullptr);
   CloseHandle(made);
-  ASSERT_EQ(Failure::none, files.openByteFile("\xC9\x82.nes", 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile("\xC9\x82.nes", 1, platform::MissingFile::mustExist));
   EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
 }
 
@@ -210,7 +216,7 @@ TEST(WindowsFileSafety, PathsLongerThanTheClassicLimitWork) {
   ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "dump"));
   ASSERT_EQ(Failure::none, files.putInPlace(1));
   files.closeAllFiles();
-  ASSERT_EQ(Failure::none, files.openByteFile(name, 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile(name, 1, platform::MissingFile::mustExist));
   EXPECT_EQ("dump", files.readBytesAt(1, 1, 4).value);
 }
 
@@ -235,7 +241,7 @@ TEST(WindowsFileSafety, AWriteToAFileReplacedUnderItsNameIsRefused) {
   dir.write("rom.nes", "ROM");
   dir.write("copy.nes", "COPY");
   FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, false));
+  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
   // The open image moved aside and a copy put under its name, as a tool that keeps a backup
   // does.
   ASSERT_TRUE(MoveFileExW((dir.path() / L"rom.nes").wstring().c_str(),

@@ -26,7 +26,7 @@ TEST(WindowsSystemErrors, EachCodeIsTheFailureOfItsMeaning) {
       {ERROR_DISK_FULL, Failure::diskFull, Failure::diskFull, false},
       {ERROR_HANDLE_DISK_FULL, Failure::diskFull, Failure::diskFull, false},
       {ERROR_FILE_TOO_LARGE, Failure::pathFileAccessError, Failure::diskFull, false},
-      {ERROR_TOO_MANY_OPEN_FILES, Failure::tooManyFiles, Failure::pathFileAccessError, false},
+      {ERROR_TOO_MANY_OPEN_FILES, Failure::tooManyFiles, Failure::tooManyFiles, false},
       {ERROR_INVALID_NAME, Failure::badFileName, Failure::pathFileAccessError, false},
       {ERROR_FILENAME_EXCED_RANGE, Failure::badFileName, Failure::pathFileAccessError, false},
       {ERROR_NO_UNICODE_TRANSLATION, Failure::badFileName, Failure::pathFileAccessError, false},
