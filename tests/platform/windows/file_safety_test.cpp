@@ -103,6 +103,25 @@ TEST(WindowsFileSafety, AChangeWaitsForAnotherProgramsLockThenGivesUp) {
   EXPECT_EQ("rOM", dir.read("rom.nes"));
 }
 
+// An export reads under the shared lock: other readers share it, a change excludes it.
+TEST(WindowsFileSafety, AnExportsReadSharesTheLockWithReadersNotWithAChange) {
+  TempDir dir;
+  WorkingDirectory inside(dir.path());
+  dir.write("rom.nes", "ROM");
+  OtherProgramsHandle other(dir, "rom.nes", GENERIC_READ | GENERIC_WRITE, kShareAll);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(other.handle(), 0, 0, MAXDWORD, MAXDWORD, &whole));  // shared
+  FileChannels files;
+  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
+  ASSERT_EQ(Failure::none, files.lockForReading(1));
+  EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
+  files.endChange(1);
+  ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
+  ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+  EXPECT_EQ(Failure::permissionDenied, files.lockForReading(1));
+  ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
+}
+
 TEST(WindowsFileSafety, AReadOnlyFileIsReadButNeverWrittenNorReplaced) {
   TempDir dir;
   WorkingDirectory inside(dir.path());
