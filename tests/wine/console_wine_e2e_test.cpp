@@ -107,6 +107,9 @@ TEST(ConsoleUnderWine, CtrlCAtAPromptIsTheBreakAndTheConsoleIsGivenBack) {
   s.send(" ");
   EXPECT_EQ(0, s.waitForExit(kWineTimeout));
   EXPECT_TRUE(s.cursor().visible);
+  // The shell's prompt comes in the terminal's own colours.
+  EXPECT_EQ(kDefaultColour, s.pen().foreground);
+  EXPECT_EQ(kDefaultColour, s.pen().background);
   // Nothing was typed into an answer but the r before the break.
   EXPECT_EQ(0, rowWith(s, "filename?"));
 }
