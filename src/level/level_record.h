@@ -15,8 +15,8 @@ namespace qv {
 // offset, in double, rounded only by the file services.
 double positionOf(const LevelLocation& level, int recordOffset);
 
-// The level file is the one its holder opened (levelFile); the editor opens it once, in the
-// header view, and every stage reads and writes it through that holder.
+// The reads and writes below go to the level file open on levelFile's channel: the editor
+// holds it (runLevelEditor), the header view opens it, and every stage works through it.
 
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
