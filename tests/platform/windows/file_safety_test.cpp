@@ -8,7 +8,9 @@
 #include <string>
 
 #include "fault/directory_snapshot.h"
+#include "files/change_guard.h"
 #include "files/file_channels.h"
+#include "files/reading_guard.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -66,10 +68,10 @@ TEST(WindowsFileSafety, AnotherProgramsSharingDecidesWhetherTheRomImageOpens) {
     FileChannels files;
     ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
     EXPECT_FALSE(files.refusesWrites(1));
-    ASSERT_EQ(Failure::none, files.beginChange(1));
+    ChangeGuard change(files, 1);
+    ASSERT_EQ(Failure::none, change.begun());
     EXPECT_EQ(Failure::none, files.writeBytesAt(1, 2, "x"));
-    EXPECT_EQ(Failure::none, files.flushChanges(1));
-    files.endChange(1);
+    EXPECT_EQ(Failure::none, change.flush());
   }
   EXPECT_EQ("RxM", dir.read("rom.nes"));
   {
@@ -93,12 +95,13 @@ TEST(WindowsFileSafety, AChangeWaitsForAnotherProgramsLockThenGivesUp) {
   ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
   FileChannels files;
   ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
-  EXPECT_EQ(Failure::permissionDenied, files.beginChange(1));
-  files.endChange(1);
+  EXPECT_EQ(Failure::permissionDenied, ChangeGuard(files, 1).begun());
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
-  ASSERT_EQ(Failure::none, files.beginChange(1));
-  EXPECT_EQ(Failure::none, files.writeBytesAt(1, 1, "r"));
-  files.endChange(1);
+  {
+    const ChangeGuard change(files, 1);
+    ASSERT_EQ(Failure::none, change.begun());
+    EXPECT_EQ(Failure::none, files.writeBytesAt(1, 1, "r"));
+  }
   files.closeAllFiles();
   EXPECT_EQ("rOM", dir.read("rom.nes"));
 }
@@ -113,12 +116,14 @@ TEST(WindowsFileSafety, AnExportsReadSharesTheLockWithReadersNotWithAChange) {
   ASSERT_TRUE(LockFileEx(other.handle(), 0, 0, MAXDWORD, MAXDWORD, &whole));  // shared
   FileChannels files;
   ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
-  ASSERT_EQ(Failure::none, files.lockForReading(1));
-  EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
-  files.endChange(1);
+  {
+    const ReadingGuard reading(files, 1);
+    ASSERT_EQ(Failure::none, reading.begun());
+    EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
+  }
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
   ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
-  EXPECT_EQ(Failure::permissionDenied, files.lockForReading(1));
+  EXPECT_EQ(Failure::permissionDenied, ReadingGuard(files, 1).begun());
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
 }
 
