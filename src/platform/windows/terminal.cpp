@@ -48,7 +48,8 @@ bool isConsole(HANDLE handle) {
 }
 
 // The UTF-8 bytes of a character cut off at the end of the last write, kept for the next.
-std::string g_pendingUtf8;
+// One for the output and one for the error stream, which may be the same console.
+std::string g_pendingUtf8[2];
 
 // How many bytes at the end of the text are a UTF-8 character not yet complete.
 std::size_t incompleteTail(std::string_view bytes) {
@@ -65,11 +66,11 @@ std::size_t incompleteTail(std::string_view bytes) {
 
 // The console takes characters, not bytes: UTF-8 is turned into UTF-16 here, whatever the
 // console's code page.
-int writeToConsole(HANDLE console, std::string_view bytes) {
-  std::string text = g_pendingUtf8;
+int writeToConsole(HANDLE console, std::string& pending, std::string_view bytes) {
+  std::string text = pending;
   text.append(bytes);
   const std::size_t tail = incompleteTail(text);
-  g_pendingUtf8 = text.substr(text.size() - tail);
+  pending = text.substr(text.size() - tail);
   text.resize(text.size() - tail);
   int length =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -221,7 +222,7 @@ bool drawsEscapeSequences(int fd) {
 int writeAll(int fd, std::string_view bytes) {
   const HANDLE handle = handleOf(fd);
   if (isConsole(handle)) {
-    return writeToConsole(handle, bytes);
+    return writeToConsole(handle, g_pendingUtf8[fd == 2 ? 1 : 0], bytes);
   }
   // Pipes and files take the bytes as they are: no line ends are translated.
   while (!bytes.empty()) {
