@@ -189,6 +189,7 @@ struct Pty {
 };
 
 TEST(Terminal, TheSizeIsWhatTheTerminalReports) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   winsize size{};
   size.ws_row = 20;
