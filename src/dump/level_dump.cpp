@@ -6,6 +6,7 @@
 #include "base/run_end.h"
 #include "data/located_level.h"
 #include "files/held_file.h"
+#include "files/reading_guard.h"
 
 namespace qv {
 namespace {
@@ -62,11 +63,13 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.
-  endRunUnless(run.trap(run.files.lockForReading(romFile.channel())));
   Text record;
-  endRunUnless(run.trap.assign(
-      record, run.files.readBytesAt(romFile.channel(), level.recordBase, kRecordLength)));
-  run.files.endChange(romFile.channel());
+  {
+    const ReadingGuard reading(run.files, romFile.channel());
+    endRunUnless(run.trap(reading.begun()));
+    endRunUnless(run.trap.assign(
+        record, run.files.readBytesAt(romFile.channel(), level.recordBase, kRecordLength)));
+  }
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
   endRunUnless(

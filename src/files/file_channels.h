@@ -89,19 +89,10 @@ class FileChannels {
   // leave it as it was.
   bool refusesWrites(int channel) const;
 
-  // A change of several writes to the file on a channel, made as one: beginChange takes the
-  // exclusive lock on the file (another program holding it is waited for about a second,
-  // then permissionDenied) and holds the run-ending signals; flushChanges puts what was written on
-  // the disk (its failure as for a write; a file opened for reading only has nothing to put);
-  // endChange gives both up, and a signal that came in the meantime acts then. endChange and
-  // closing the channel never fail. ChangeGuard (change_guard.h) pairs them.
-  [[nodiscard]] Failure beginChange(int channel);
+  // Puts what was written to the file on a channel on the disk: the failure as for a write; a
+  // file opened for reading only has nothing to put. A change's writes are put there before
+  // it ends (ChangeGuard::flush).
   [[nodiscard]] Failure flushChanges(int channel);
-  void endChange(int channel);
-  // Takes the shared lock on the file, so that no change of another run comes between the
-  // bytes of one read: a change in progress is waited for as beginChange waits, then
-  // permissionDenied. Given up by endChange or when the channel is closed.
-  [[nodiscard]] Failure lockForReading(int channel);
   // The identity of the file open on a channel, if any.
   std::optional<FileIdentity> identityOf(int channel) const;
   // Closes every open channel; with none open it does nothing. Reserved numbers stay reserved.
@@ -113,6 +104,22 @@ class FileChannels {
   void releaseChannel(int channel);
 
  private:
+  // The locks are taken and given up only by the guards, so that every lock taken is given up
+  // on every way out.
+  friend class ChangeGuard;
+  friend class ReadingGuard;
+
+  // A change of several writes to the file on a channel, made as one: beginChange takes the
+  // exclusive lock on the file (another program holding it is waited for about a second,
+  // then permissionDenied) and holds the run-ending signals; endChange gives both up, and a
+  // signal that came in the meantime acts then. endChange and closing the channel never fail.
+  [[nodiscard]] Failure beginChange(int channel);
+  void endChange(int channel);
+  // Takes the shared lock on the file, so that no change of another run comes between the
+  // bytes of one read: a change in progress is waited for as beginChange waits, then
+  // permissionDenied. Given up by endChange or when the channel is closed.
+  [[nodiscard]] Failure lockForReading(int channel);
+
   struct Channel;
   enum class Use { items, bytes };
 

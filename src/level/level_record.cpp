@@ -24,16 +24,19 @@ double positionOf(const LevelLocation& level, int recordOffset) {
   return static_cast<double>(level.recordBase) + recordOffset;
 }
 
-bool readRecordByte(RunContext& run, const LevelLocation& level, int recordOffset, Text& buffer) {
-  return run.trap.assign(buffer,
-                         run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset), 1));
+bool readRecordByte(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+                    int recordOffset, Text& buffer) {
+  return run.trap.assign(
+      buffer, run.files.readBytesAt(levelFile.channel(), positionOf(level, recordOffset), 1));
 }
 
-RecordSpan::RecordSpan(RunContext& run, const LevelLocation& level, int firstOffset, int lastOffset)
+RecordSpan::RecordSpan(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+                       int firstOffset, int lastOffset)
     : firstOffset_(firstOffset) {
   const auto count = static_cast<std::size_t>(lastOffset - firstOffset + 1);
   if (consecutivePositions(level, firstOffset, lastOffset)) {
-    Outcome<Text> all = run.files.readBytesAt(kLevelChannel, positionOf(level, firstOffset), count);
+    Outcome<Text> all =
+        run.files.readBytesAt(levelFile.channel(), positionOf(level, firstOffset), count);
     if (all.ok()) {
       bytes_ = std::move(all.value);
       return;
@@ -43,7 +46,7 @@ RecordSpan::RecordSpan(RunContext& run, const LevelLocation& level, int firstOff
   failures_.assign(count, Failure::none);
   for (std::size_t k = 0; k < count; ++k) {
     const Outcome<Text> one = run.files.readBytesAt(
-        kLevelChannel, positionOf(level, firstOffset + static_cast<int>(k)), 1);
+        levelFile.channel(), positionOf(level, firstOffset + static_cast<int>(k)), 1);
     failures_[k] = one.failure;
     if (one.ok() && !one.value.empty()) {
       bytes_[k] = one.value[0];
@@ -57,9 +60,9 @@ bool RecordSpan::take(RunContext& run, int recordOffset, Text& buffer) const {
   return run.trap.assign(buffer, Outcome<Text>{Text(1, bytes_.at(k)), failure});
 }
 
-Failure writeRecordBytes(RunContext& run, const LevelLocation& level, int recordOffset,
-                         const Text& bytes) {
-  return run.files.writeBytesAt(kLevelChannel, positionOf(level, recordOffset), bytes);
+Failure writeRecordBytes(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+                         int recordOffset, const Text& bytes) {
+  return run.files.writeBytesAt(levelFile.channel(), positionOf(level, recordOffset), bytes);
 }
 
 Outcome<Real> byteValue(const Text& buffer) {

@@ -5,29 +5,31 @@
 #include "base/failure.h"
 #include "base/texts.h"
 #include "data/record_layout.h"
+#include "files/held_file.h"
 #include "steps/level_location.h"
 #include "steps/run_context.h"
 
 namespace qv {
 
-// The level editor keeps the level file open on this channel from the header view to the
-// end of the run.
-inline constexpr int kLevelChannel = 1;
-
 // The file position of a record offset, worked out exactly: recordBase as stored plus the
 // offset, in double, rounded only by the file services.
 double positionOf(const LevelLocation& level, int recordOffset);
 
+// The reads and writes below go to the level file open on levelFile's channel: the editor
+// holds it (runLevelEditor), the header view opens it, and every stage works through it.
+
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
-bool readRecordByte(RunContext& run, const LevelLocation& level, int recordOffset, Text& buffer);
+bool readRecordByte(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+                    int recordOffset, Text& buffer);
 // The bytes at the record offsets first..last of the level file, each as a read of that byte
 // alone gives it: the byte (a zero byte behind the end of the file), or the failure of that
 // read. They are read with one call when the offsets lie at consecutive positions the file
 // services take, and a byte at a time otherwise, or when the one call fails.
 class RecordSpan {
  public:
-  RecordSpan(RunContext& run, const LevelLocation& level, int firstOffset, int lastOffset);
+  RecordSpan(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+             int firstOffset, int lastOffset);
   // Takes the byte at a record offset into the one-byte buffer as readRecordByte reads it: a
   // failed read is reported and leaves the buffer as it was; returns whether it completed.
   bool take(RunContext& run, int recordOffset, Text& buffer) const;
@@ -39,7 +41,8 @@ class RecordSpan {
 };
 // Writes the bytes at a record offset of the level file; the failure, if any, is returned.
 [[nodiscard]] Failure writeRecordBytes(RunContext& run, const LevelLocation& level,
-                                       int recordOffset, const Text& bytes);
+                                       const HeldFile& levelFile, int recordOffset,
+                                       const Text& bytes);
 
 // The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
 Outcome<Real> byteValue(const Text& buffer);

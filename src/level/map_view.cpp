@@ -39,7 +39,8 @@ Failure setCellColours(Console& console, Real foregroundValue, Real backgroundVa
 
 }  // namespace
 
-void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable& objects) {
+void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable& objects,
+                  HeldFile& levelFile) {
   Text buffer;
   Real foregroundValue = 0;
   Real backgroundValue = 0;
@@ -47,7 +48,7 @@ void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable
 
   // Each cell's position is formed afresh from recordBase and its record offset: a position
   // kept as a real and advanced by 1 would stop advancing at 2^24.
-  const RecordSpan cells(run, level, kMapLead, kMapLast);
+  const RecordSpan cells(run, level, levelFile, kMapLead, kMapLast);
   for (int recordOffset = kMapLead; recordOffset <= kMapLast; ++recordOffset) {
     buffer = Text(1, ' ');
     cells.take(run, recordOffset, buffer);
@@ -61,7 +62,9 @@ void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable
       run.console.printText("", kEndsLine);
     }
   }
-  run.files.closeAllFiles();
+  // The level file is the only file open by now. The run's end does not unwind to its holder,
+  // so it is closed here, before the end.
+  levelFile.close();
   endRun();
 }
 

@@ -40,19 +40,20 @@ Outcome<bool> storedAsTyped(Real typed, Outcome<Real> stored) {
 // The change of a field: from here to its last read-back the level file is locked against
 // other runs and no signal ends the run between its write and its undo. Returns whether the
 // writes may go ahead; when another run kept the file, nothing is written.
-bool beginFieldChange(RunContext& run, std::optional<ChangeGuard>& change) {
-  change.emplace(run.files, kLevelChannel);
+bool beginFieldChange(RunContext& run, const HeldFile& levelFile,
+                      std::optional<ChangeGuard>& change) {
+  change.emplace(run.files, levelFile.channel());
   return run.trap(change->begun());
 }
 
 // Puts back the first count bytes the field held before its change, on the disk; a failure is
 // reported, and the read-back then shows what the file holds.
-void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change, int recordOffset,
-               const Text& before, std::size_t count) {
+void undoField(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+               ChangeGuard& change, int recordOffset, const Text& before, std::size_t count) {
   if (count == 0) {
     return;
   }
-  Failure undone = writeRecordBytes(run, level, recordOffset, before.substr(0, count));
+  Failure undone = writeRecordBytes(run, level, levelFile, recordOffset, before.substr(0, count));
   if (undone == Failure::none) {
     undone = change.flush();
   }
@@ -69,23 +70,24 @@ void undoField(RunContext& run, const LevelLocation& level, ChangeGuard& change,
 // 4. A failure of either is reported, once. A file that may only be read refuses every write
 //    and stays as it was, so the read-back shows what it holds; after any other failure the
 //    bytes that went in are put back (a failed undo is reported too), and nothing is proven.
-bool changeField(RunContext& run, const LevelLocation& level, ChangeGuard& change, int recordOffset,
-                 const Text& bytes) {
+bool changeField(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+                 ChangeGuard& change, int recordOffset, const Text& bytes) {
   Text before;
-  if (!run.trap.assign(before, run.files.readBytesAt(kLevelChannel, positionOf(level, recordOffset),
-                                                     bytes.size()))) {
+  if (!run.trap.assign(before,
+                       run.files.readBytesAt(levelFile.channel(), positionOf(level, recordOffset),
+                                             bytes.size()))) {
     return false;
   }
   run.console.writeOut();
   const Written written =
-      run.files.writeCountedAt(kLevelChannel, positionOf(level, recordOffset), bytes);
+      run.files.writeCountedAt(levelFile.channel(), positionOf(level, recordOffset), bytes);
   const Failure failure = written.failure != Failure::none ? written.failure : change.flush();
   if (!run.trap(failure)) {
-    if (run.files.refusesWrites(kLevelChannel)) {
+    if (run.files.refusesWrites(levelFile.channel())) {
       return true;
     }
     const std::size_t changed = written.failure == Failure::none ? bytes.size() : written.count;
-    undoField(run, level, change, recordOffset, before, changed);
+    undoField(run, level, levelFile, change, recordOffset, before, changed);
     return false;
   }
   return true;
@@ -121,30 +123,30 @@ void closeEditor(RunContext& run) {
 
 }  // namespace
 
-void askHeaderChanges(RunContext& run, const LevelLocation& level) {
+void askHeaderChanges(RunContext& run, const LevelLocation& level, const HeldFile& levelFile) {
   Text answer;
 
   answer = run.console.askText("change time");
   if (answer == "y") {
-    editTimeLimit(run, level);
+    editTimeLimit(run, level, levelFile);
   }
   answer = run.console.askText("change crystal requirement");
   if (answer == "y") {
-    editHeaderByte(run, level, "new requirement", kCrystalRequirement);
+    editHeaderByte(run, level, levelFile, "new requirement", kCrystalRequirement);
   }
   answer = run.console.askText("change x start pos");
   if (answer == "y") {
-    editHeaderByte(run, level, "new x start", kStartX);
+    editHeaderByte(run, level, levelFile, "new x start", kStartX);
   }
   answer = run.console.askText("change y start pos");
   if (answer == "y") {
-    editHeaderByte(run, level, "new y start", kStartY);
+    editHeaderByte(run, level, levelFile, "new y start", kStartY);
   }
 }
 
 // A value is stored only when both its bytes fit; it is a success only when both bytes were
 // read back and agree with the typed number exactly.
-void editTimeLimit(RunContext& run, const LevelLocation& level) {
+void editTimeLimit(RunContext& run, const LevelLocation& level, const HeldFile& levelFile) {
   Real newTime = 0;
   Real highPart = 0;
   Real lowPart = 0;
@@ -165,10 +167,10 @@ void editTimeLimit(RunContext& run, const LevelLocation& level) {
   {
     std::optional<ChangeGuard> change;
     // Low byte first, as the record stores them: both in one write.
-    provable = fits && beginFieldChange(run, change) &&
-               changeField(run, level, *change, kTimeLimitLow, lowText + highText);
-    lowReadBack = readRecordByte(run, level, kTimeLimitLow, lowText);
-    highReadBack = readRecordByte(run, level, kTimeLimitHigh, highText);
+    provable = fits && beginFieldChange(run, levelFile, change) &&
+               changeField(run, level, levelFile, *change, kTimeLimitLow, lowText + highText);
+    lowReadBack = readRecordByte(run, level, levelFile, kTimeLimitLow, lowText);
+    highReadBack = readRecordByte(run, level, levelFile, kTimeLimitHigh, highText);
   }
   run.trap.assign(checkValue, timeOfBytes(highText, lowText));
   if (provable && lowReadBack && highReadBack && newTime == checkValue) {
@@ -180,8 +182,8 @@ void editTimeLimit(RunContext& run, const LevelLocation& level) {
 }
 
 // The same for one byte of the header at the record offset given.
-void editHeaderByte(RunContext& run, const LevelLocation& level, const Text& prompt,
-                    int recordOffset) {
+void editHeaderByte(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+                    const Text& prompt, int recordOffset) {
   Real newValue = 0;
   Text valueText;
 
@@ -193,9 +195,9 @@ void editHeaderByte(RunContext& run, const LevelLocation& level, const Text& pro
   bool readBack = false;
   {
     std::optional<ChangeGuard> change;
-    provable = fits && beginFieldChange(run, change) &&
-               changeField(run, level, *change, recordOffset, valueText);
-    readBack = readRecordByte(run, level, recordOffset, valueText);
+    provable = fits && beginFieldChange(run, levelFile, change) &&
+               changeField(run, level, levelFile, *change, recordOffset, valueText);
+    readBack = readRecordByte(run, level, levelFile, recordOffset, valueText);
   }
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);

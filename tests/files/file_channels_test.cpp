@@ -21,6 +21,8 @@
 
 #include "base/number_syntax.h"
 #include "fault/directory_snapshot.h"
+#include "files/change_guard.h"
+#include "files/reading_guard.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
@@ -491,17 +493,21 @@ TEST(FileChanges, ASignalDuringAChangeActsAfterItsLastByte) {
   const pid_t child = fork();
   if (child == 0) {
     FileChannels files;
-    if (files.openByteFile(dir.file("rom.nes"), 1, kMustExist) != Failure::none ||
-        files.beginChange(1) != Failure::none) {
+    if (files.openByteFile(dir.file("rom.nes"), 1, kMustExist) != Failure::none) {
       _exit(1);
     }
-    const Failure low = files.writeBytesAt(1, 2, "x");
-    kill(getpid(), SIGTERM);
-    const Failure high = files.writeBytesAt(1, 3, "y");
-    if (low != Failure::none || high != Failure::none || files.flushChanges(1) != Failure::none) {
-      _exit(2);
+    {
+      ChangeGuard change(files, 1);
+      if (change.begun() != Failure::none) {
+        _exit(1);
+      }
+      const Failure low = files.writeBytesAt(1, 2, "x");
+      kill(getpid(), SIGTERM);
+      const Failure high = files.writeBytesAt(1, 3, "y");
+      if (low != Failure::none || high != Failure::none || files.flushChanges(1) != Failure::none) {
+        _exit(2);
+      }
     }
-    files.endChange(1);
     _exit(3);
   }
   int status = 0;
@@ -517,16 +523,17 @@ TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
   ASSERT_EQ(0, flock(other, LOCK_EX));
   FileChannels files;
   ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
-  EXPECT_EQ(Failure::permissionDenied, files.beginChange(1));
-  files.endChange(1);
+  EXPECT_EQ(Failure::permissionDenied, ChangeGuard(files, 1).begun());
   flock(other, LOCK_UN);
-  EXPECT_EQ(Failure::none, files.beginChange(1));
-  // Held now by the channel: the other program is kept out until the change ends.
-  EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
-  files.endChange(1);
+  {
+    const ChangeGuard change(files, 1);
+    EXPECT_EQ(Failure::none, change.begun());
+    // Held now by the channel: the other program is kept out until the change ends.
+    EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
+  }
   EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
   close(other);
-  EXPECT_EQ(Failure::badFileNameOrNumber, files.beginChange(2));
+  EXPECT_EQ(Failure::badFileNameOrNumber, ChangeGuard(files, 2).begun());
 }
 
 // The system's file system, but the first lock call lets a lock of another open file go a
@@ -563,8 +570,7 @@ TEST(FileChanges, ALockGivenUpWithinTheWaitIsTaken) {
   LockGivenUpMeanwhile fileSystem(other);
   FileChannels files(fileSystem);
   ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
-  EXPECT_EQ(Failure::none, files.beginChange(1));
-  files.endChange(1);
+  EXPECT_EQ(Failure::none, ChangeGuard(files, 1).begun());
   close(other);
 }
 
@@ -577,13 +583,15 @@ TEST(FileChanges, AReadingLockSharesWithReadersOnly) {
   FileChannels files;
   ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
   ASSERT_EQ(0, flock(other, LOCK_SH));
-  EXPECT_EQ(Failure::none, files.lockForReading(1));
-  EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
-  files.endChange(1);
+  {
+    const ReadingGuard reading(files, 1);
+    EXPECT_EQ(Failure::none, reading.begun());
+    EXPECT_NE(0, flock(other, LOCK_EX | LOCK_NB));
+  }
   EXPECT_EQ(0, flock(other, LOCK_EX | LOCK_NB));
-  EXPECT_EQ(Failure::permissionDenied, files.lockForReading(1));
+  EXPECT_EQ(Failure::permissionDenied, ReadingGuard(files, 1).begun());
   close(other);
-  EXPECT_EQ(Failure::badFileNameOrNumber, files.lockForReading(2));
+  EXPECT_EQ(Failure::badFileNameOrNumber, ReadingGuard(files, 2).begun());
 }
 
 // A write the file takes only in part, without an error, is a full disk; the count says how
@@ -689,9 +697,9 @@ TEST(FileChanges, AFileThatMayOnlyBeReadHasNothingToFlush) {
         FileChannels files(failingDisk);
         std::string found =
             mismatch("open", Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
-        found += mismatch("change", Failure::none, files.beginChange(1));
+        const ChangeGuard change(files, 1);
+        found += mismatch("change", Failure::none, change.begun());
         found += mismatch("flush", Failure::none, files.flushChanges(1));
-        files.endChange(1);
         return found;
       },
       kAsNobody);

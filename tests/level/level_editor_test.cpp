@@ -34,7 +34,7 @@ TEST(LevelEditor, ShowsEditsAndDrawsThenEndsTheRun) {
   LevelRun level({"y", "300", "n", "n", "y", "9"});
   level.writeLevel(imageWithRecord(kRecord));
   const ObjectTable objects{};
-  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at) {
+  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at, const HeldFile&) {
     runLevelEditor(run, at, objects);
   }));
   EXPECT_EQ(
@@ -45,7 +45,11 @@ TEST(LevelEditor, ShowsEditsAndDrawsThenEndsTheRun) {
           mapOfBlanks(),
       level.console.transcript());
   EXPECT_EQ(imageWithRecord("\x2c\x01\x33\x44\x09" + kRecord.substr(5)), level.levelBytes());
-  EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(kLevelChannel, 1, 1).failure);
+  // The level file is closed at the end, whichever channel it was held on.
+  for (int channel = 1; channel <= 255; ++channel) {
+    EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(channel, 1, 1).failure)
+        << channel;
+  }
   EXPECT_EQ(kBlack, level.console.foreground);
   EXPECT_EQ(kBlack, level.console.background);
 }
@@ -99,10 +103,11 @@ TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
   LevelRun level({"y", "300", "y", "51", "y", "-5", "n"});
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0444);
-  const Unprivileged result = runUnprivileged(level, [](RunContext& run, const LevelLocation& at) {
-    showLevelHeader(run, at);
-    askHeaderChanges(run, at);
-  });
+  const Unprivileged result =
+      runUnprivileged(level, [](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+        showLevelHeader(run, at, file);
+        askHeaderChanges(run, at, file);
+      });
   EXPECT_EQ(-1, result.exitStatus);
   EXPECT_EQ(std::string(" time limit 8721 \ncrystal req 51 \nstart x pos 68 \nstart y pos 85 \n") +
                 "change time? y\ntime? 300\n" + kReport75 +
@@ -122,8 +127,10 @@ TEST(LevelEditor, LevelFileWithoutAnyPermissionEndsTheRunAfterOneReport) {
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0);
   const ObjectTable objects{};
-  const Unprivileged result = runUnprivileged(
-      level, [&](RunContext& run, const LevelLocation& at) { runLevelEditor(run, at, objects); });
+  const Unprivileged result =
+      runUnprivileged(level, [&](RunContext& run, const LevelLocation& at, const HeldFile&) {
+        runLevelEditor(run, at, objects);
+      });
   EXPECT_EQ(0, result.exitStatus);
   EXPECT_EQ(kReport75, result.transcript);
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0644);

@@ -8,6 +8,7 @@
 #include "base/run_end.h"
 #include "data/game_tables.h"
 #include "files/file_channels.h"
+#include "files/held_file.h"
 #include "level/header_view.h"
 #include "level/level_editor.h"
 #include "level/map_view.h"
@@ -47,16 +48,16 @@ class LevelRun {
   void writeLevel(const std::string& bytes) const { dir.write(kLevelName, bytes); }
   std::string levelBytes() const { return dir.read(kLevelName); }
 
-  // Runs a part of the editor on the location; the exit status when it ended the run, nothing
-  // when it returned.
+  // Runs a part of the editor on the location and the level file's holder; the exit status
+  // when it ended the run, nothing when it returned.
   template <class Part>
   std::optional<int> run(Part&& part) {
-    return exitStatusOf([&] { part(context, location); });
+    return exitStatusOf([&] { part(context, location, levelFile); });
   }
 
   // Opens the level through the header view and forgets what it printed.
   void openLevel() {
-    showLevelHeader(context, location);
+    showLevelHeader(context, location, levelFile);
     console.items.clear();
     console.tones.clear();
   }
@@ -65,6 +66,8 @@ class LevelRun {
   TempDir dir;
   FakeConsole console;
   FileChannels files;
+  // The holder the editor's parts are run with, as runLevelEditor holds the file for them.
+  HeldFile levelFile{files};
   LevelLocation location;
   ErrorTrap trap{console};
   RunContext context{console, files, trap};

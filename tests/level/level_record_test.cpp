@@ -29,11 +29,13 @@ Reads readRecord(float recordBase, const std::string& image, ReadOne readOne) {
   LevelRun level;
   level.writeLevel(image);
   level.location.recordBase = recordBase;
-  EXPECT_TRUE(level.trap(
-      level.files.openByteFile(level.location.levelFileName, kLevelChannel, kMustExist)));
+  EXPECT_TRUE(level.trap(level.files.openByteFile(level.location.levelFileName,
+                                                  level.levelFile.channel(), kMustExist)));
   Reads reads;
   Text buffer(1, ' ');
-  level.run([&](RunContext& run, const LevelLocation& at) { readOne(run, at, buffer, reads); });
+  level.run([&](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+    readOne(run, at, file, buffer, reads);
+  });
   reads.transcript = level.console.transcript();
   return reads;
 }
@@ -60,17 +62,19 @@ TEST(RecordSpan, GivesWhatAReadOfEachByteAloneGives) {
     SCOPED_TRACE(c.why);
     const Reads byteByByte =
         readRecord(c.recordBase, image,
-                   [](RunContext& run, const LevelLocation& at, Text& buffer, Reads& reads) {
+                   [](RunContext& run, const LevelLocation& at, const HeldFile& file, Text& buffer,
+                      Reads& reads) {
                      for (int offset = 0; offset <= kLastOffset; ++offset) {
-                       reads.completed.push_back(readRecordByte(run, at, offset, buffer));
+                       reads.completed.push_back(readRecordByte(run, at, file, offset, buffer));
                        reads.buffers.push_back(buffer);
                      }
                    });
     const Reads spans = readRecord(
         c.recordBase, image,
-        [](RunContext& run, const LevelLocation& at, Text& buffer, Reads& reads) {
-          const RecordSpan header(run, at, 0, 14);
-          const RecordSpan rest(run, at, 15, kLastOffset);
+        [](RunContext& run, const LevelLocation& at, const HeldFile& file, Text& buffer,
+           Reads& reads) {
+          const RecordSpan header(run, at, file, 0, 14);
+          const RecordSpan rest(run, at, file, 15, kLastOffset);
           for (int offset = 0; offset <= kLastOffset; ++offset) {
             reads.completed.push_back((offset < 15 ? header : rest).take(run, offset, buffer));
             reads.buffers.push_back(buffer);

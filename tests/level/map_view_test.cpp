@@ -56,11 +56,12 @@ std::string recordWithMap(unsigned char lead, const std::vector<unsigned char>& 
 std::vector<FakeConsole::Item> drawMap(LevelRun& level) {
   level.openLevel();
   const ObjectTable objects = testObjects();
-  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at) {
-    drawLevelMap(run, at, objects);
+  const int levelChannel = level.levelFile.channel();
+  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at, HeldFile& file) {
+    drawLevelMap(run, at, objects, file);
   }));
   // All files are closed at the end.
-  EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(kLevelChannel, 1, 1).failure);
+  EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(levelChannel, 1, 1).failure);
   return level.console.items;
 }
 

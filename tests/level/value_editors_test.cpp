@@ -37,7 +37,7 @@ struct EditorCase {
 };
 
 void expectEditorCase(const EditorCase& c, const std::string& prompt, int recordOffset, int width,
-                      void (*edit)(RunContext&, const LevelLocation&)) {
+                      void (*edit)(RunContext&, const LevelLocation&, const HeldFile&)) {
   LevelRun level({c.answer});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -129,8 +129,8 @@ TEST(ValueEditors, HeaderByte) {
   };
   for (const auto& c : kCases) {
     expectEditorCase(c, "new requirement", kCrystalRequirement, 1,
-                     [](RunContext& run, const LevelLocation& at) {
-                       editHeaderByte(run, at, "new requirement", kCrystalRequirement);
+                     [](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+                       editHeaderByte(run, at, file, "new requirement", kCrystalRequirement);
                      });
   }
 }
@@ -145,8 +145,8 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   level.location.recordBase = -10;
   level.openLevel();
   level.run(editTimeLimit);
-  level.run([](RunContext& run, const LevelLocation& at) {
-    editHeaderByte(run, at, "new x start", kStartX);
+  level.run([](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+    editHeaderByte(run, at, file, "new x start", kStartX);
   });
   EXPECT_EQ("time? 300\n" + report63 + report63 + report63 +
                 "failed - inserted 300 \n\n"
@@ -168,9 +168,11 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   const LevelLocation level{dir.file("level.nes"), kRecordBase};
   ErrorTrap trap{console};
   RunContext run{console, files, trap};
-  ASSERT_EQ(Failure::none, files.openByteFile(level.levelFileName, kLevelChannel, kMustExist));
-  editTimeLimit(run, level);
-  editHeaderByte(run, level, "new x start", kStartX);
+  const HeldFile levelFile(files);
+  ASSERT_EQ(Failure::none,
+            files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist));
+  editTimeLimit(run, level, levelFile);
+  editHeaderByte(run, level, levelFile, "new x start", kStartX);
   const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
   EXPECT_EQ("time? 600\n" + report75 + report75 + "failed - inserted 8721 \n\nnew x start? 9\n" +
                 report75 + report75 + "failed - inserted 68 \n\n",
