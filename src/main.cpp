@@ -118,12 +118,13 @@ constexpr int kErrorFd = 2;
 // leaves nothing sound to go on with. The terminal is given back first.
 [[noreturn]] void stopAtOnce(std::string_view message) {
   qv::platform::restoreTerminal();
-  (void)qv::platform::writeAll(kErrorFd, message);
   // A dump not yet in place is removed, locks and held signals are given back; nothing else
-  // is left to finish.
+  // is left to finish. Given back before the message: a closed pipe met during a change left
+  // SIGPIPE waiting, and a run that SIGPIPE ends says nothing, as any filter does.
   if (runningFiles != nullptr) {
     runningFiles->closeAllFiles();
   }
+  (void)qv::platform::writeAll(kErrorFd, message);
   std::_Exit(255);
 }
 

@@ -47,15 +47,20 @@ const std::string kOldDump = "ZUNK LEVEL DUMP!" + std::string(347, '\x42');
 
 // The reader goes away while qvedit waits for the new time limit; the answer that asks for
 // the change comes after. The echo of that answer cannot be written, so the run ends before
-// the change: by SIGPIPE, or where SIGPIPE is ignored with the message and 255.
+// the change: by SIGPIPE and nothing more, as any filter ends, or where SIGPIPE is ignored
+// with the message and 255.
 TEST(ClosedPipe, ARunWhoseReaderHasGoneEndsBeforeTheChange) {
   const struct {
     const char* what;
     std::vector<std::string> command;
     int exitStatus;
+    const char* message;
   } kCases[] = {
-      {"SIGPIPE at its default", {QVEDIT_BINARY}, 128 + SIGPIPE},
-      {"SIGPIPE ignored", {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\"", QVEDIT_BINARY}, 255},
+      {"SIGPIPE at its default", {QVEDIT_BINARY}, 128 + SIGPIPE, ""},
+      {"SIGPIPE ignored",
+       {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\"", QVEDIT_BINARY},
+       255,
+       "qvedit: cannot write output: Broken pipe\n"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -68,6 +73,7 @@ TEST(ClosedPipe, ARunWhoseReaderHasGoneEndsBeforeTheChange) {
     session.closeOutput();
     session.send("999\ny\n9\nn\nn\n");
     EXPECT_EQ(c.exitStatus, session.finish());
+    EXPECT_EQ(c.message, session.errorOutput());
     EXPECT_EQ(before, snapshotOf(ws.dir.path()));
   }
 }

@@ -102,6 +102,10 @@ TEST(ValueEditors, TimeLimit) {
       {"-1", "\x11\x22", std::string(kReport5) + "failed - inserted 8721 \n"},
       {"65791.7", "\x11\x22", std::string(kReport5) + "failed - inserted 8721 \n"},
       {"65535.6", "\x11\x22", std::string(kReport5) + "failed - inserted 8721 \n"},
+      // code 6 only once the high part itself leaves -32768..32767
+      {"8388607", "\x11\x22", std::string(kReport5) + "failed - inserted 8721 \n"},
+      {"8388608", "\x11\x22", std::string(kReport6) + "failed - inserted 8721 \n"},
+      {"-8388609", "\x11\x22", std::string(kReport6) + "failed - inserted 8721 \n"},
       {"1E10", "\x11\x22", std::string(kReport6) + "failed - inserted 8721 \n"},
   };
   for (const auto& c : kCases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +32,11 @@ PipedSession::PipedSession(const std::filesystem::path& workingDirectory,
   }
   argv.push_back(nullptr);
   const std::string directory = workingDirectory.string();
+  errorFd_ = memfd_create("stderr", MFD_CLOEXEC);
+  const int error = errorFd_ >= 0 ? errorFd_ : STDERR_FILENO;
   pid_ = fork();
   if (pid_ == 0) {
-    becomeProgram(in[0], out[1], STDERR_FILENO, directory.c_str(), argv.data(), nullptr, kAsCaller);
+    becomeProgram(in[0], out[1], error, directory.c_str(), argv.data(), nullptr, kAsCaller);
   }
   close(in[0]);
   close(out[1]);
@@ -50,6 +53,9 @@ PipedSession::~PipedSession() {
   }
   if (outputFd_ >= 0) {
     close(outputFd_);
+  }
+  if (errorFd_ >= 0) {
+    close(errorFd_);
   }
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -91,6 +97,22 @@ bool PipedSession::readSome(int waitMs) {
   close(outputFd_);
   outputFd_ = -1;
   return false;
+}
+
+std::string PipedSession::errorOutput() const {
+  std::string text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(errorFd_, buffer, sizeof buffer, at);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return text;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+    at += got;
+  }
 }
 
 void PipedSession::closeOutput() {

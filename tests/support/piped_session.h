@@ -36,6 +36,8 @@ class PipedSession {
 
   pid_t pid() const { return pid_; }
   const std::string& output() const { return output_; }
+  // What the program wrote to its standard error so far.
+  std::string errorOutput() const;
 
  private:
   // Reads what the output holds, waiting up to waitMs for some; false at its end.
@@ -44,6 +46,7 @@ class PipedSession {
   pid_t pid_ = -1;
   int input_ = -1;
   int outputFd_ = -1;
+  int errorFd_ = -1;  // a file in memory: what is written there waits for no reader
   std::string output_;
 };
 

@@ -492,8 +492,8 @@ int main(int argc, char** argv) {
       "Wrote the demo workspace into %s: quorvane.nes, qvobj2.dat and levels.dat.\n"
       "To try qvedit on it:\n"
       "  cd %s && qvedit\n"
-      "then answer r, Enter (the ROM image quorvane.nes), 1 (the level) and n to the four\n"
-      "questions: level 1 is drawn. Levels 1 to 12 are there.\n",
+      "then answer r, an empty answer (the ROM image quorvane.nes), 1 (the level) and n\n"
+      "four times, each answer ending with Enter: level 1 is drawn. Levels 1 to 12 are there.\n",
       dir.string().c_str(), dir.string().c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

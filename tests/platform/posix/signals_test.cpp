@@ -66,6 +66,8 @@ TEST(Signals, AHeldSignalActsAtTheLastHoldersReleaseAndNotBefore) {
                          SIGUSR2, SIGXCPU, SIGPIPE, SIGVTALRM, SIGPROF, SIGRTMIN};
   for (const int signal : kEnding) {
     const Ending ending = endingOf([signal] {
+      // At its default: the pipe tests of this process ignore SIGPIPE.
+      ::signal(signal, SIG_DFL);
       holdRunEndingSignals();
       holdRunEndingSignals();
       raise(signal);

@@ -189,6 +189,7 @@ struct Pty {
 };
 
 TEST(Terminal, TheSizeIsWhatTheTerminalReports) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   winsize size{};
   size.ws_row = 20;
@@ -238,6 +239,9 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
         [&] {
           const rlimit noCore{0, 0};
           setrlimit(RLIMIT_CORE, &noCore);
+          // At its default, as a run finds it: the pipe tests of this process ignore SIGPIPE,
+          // and a session keeps an ignored signal ignored (the child would pause for ever).
+          ::signal(signal, SIG_DFL);
           TerminalSession session(pty.slave, kRawInput, pty.slave, kResetOutput);
           ready();
           pause();
