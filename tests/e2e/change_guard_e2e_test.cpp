@@ -10,6 +10,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -19,13 +20,7 @@ TEST(ChangeGuardE2e, AfterAChangeAnotherRunMayLockTheFileAndABreakStillEndsTheRu
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
-  ASSERT_TRUE(s.waitForText("indv]? "));
-  s.sendLine("r");
-  ASSERT_TRUE(s.waitForText("filename? "));
-  s.sendLine("");
-  ASSERT_TRUE(s.waitForText("level number?? "));
-  s.sendLine("1");
-  ASSERT_TRUE(s.waitForText("change time? "));
+  openRomLevel(s, "1");
   s.sendLine("y");
   ASSERT_TRUE(s.waitForText("time? "));
   s.sendLine("600");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -17,13 +18,7 @@ TEST(FileSizeLimitE2e, AWritePastTheLimitIsReportedAndTheTerminalGivenBack) {
   ws.levelOffsets[0] = "511";
   ws.writeFiles();
   PtySession s(ws.dir.path(), {"/bin/sh", "-c", "ulimit -f 1 && exec \"$0\"", QVEDIT_BINARY});
-  ASSERT_TRUE(s.waitForText("indv]? "));
-  s.sendLine("r");
-  ASSERT_TRUE(s.waitForText("filename? "));
-  s.sendLine("");
-  ASSERT_TRUE(s.waitForText("level number?? "));
-  s.sendLine("1");
-  ASSERT_TRUE(s.waitForText("change time? "));
+  openRomLevel(s, "1");
   s.sendLine("y");
   ASSERT_TRUE(s.waitForText("time? "));
   s.sendLine("600");

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -15,15 +16,6 @@ namespace {
 
 constexpr int kLevel = 3;
 constexpr const char* kDumpName = "castle3.ono";
-
-int rowWith(const PtySession& s, const std::string& text) {
-  for (int row = 1; row <= PtySession::kRows; ++row) {
-    if (s.rowText(row).find(text) != std::string::npos) {
-      return row;
-    }
-  }
-  return 0;
-}
 
 // Answers the menu and waits for the next prompt.
 void choose(PtySession& s, const char* mode, const char* nextPrompt) {

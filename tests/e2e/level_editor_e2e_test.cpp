@@ -6,33 +6,13 @@
 
 #include "console/console.h"
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
 constexpr int kLevel = 3;
-
-// The first screen row that contains the text, 0 when none does.
-int rowWith(const PtySession& s, const std::string& text) {
-  for (int row = 1; row <= PtySession::kRows; ++row) {
-    if (s.rowText(row).find(text) != std::string::npos) {
-      return row;
-    }
-  }
-  return 0;
-}
-
-// Opens level kLevel of the workspace's ROM image and waits for the first question.
-void openLevel(PtySession& s) {
-  ASSERT_TRUE(s.waitForText("indv]? "));
-  s.sendLine("r");
-  ASSERT_TRUE(s.waitForText("filename? "));
-  s.sendLine("");
-  ASSERT_TRUE(s.waitForText("level number?? "));
-  s.sendLine(std::to_string(kLevel));
-  ASSERT_TRUE(s.waitForText("change time? "));
-}
 
 void expectCell(const PtySession& s, int row, int column, const std::u32string& chars,
                 int foreground, int background) {
@@ -61,7 +41,7 @@ TEST(LevelEditorE2e, ShowsTheHeaderEditsATimeAndDrawsTheMapInColour) {
   ws.writeFiles();
 
   PtySession s(ws.dir.path());
-  openLevel(s);
+  openRomLevel(s, std::to_string(kLevel));
   const int header = rowWith(s, " time limit 300");
   ASSERT_NE(0, header) << s.screenDump();
   EXPECT_EQ(" time limit 300", s.rowText(header));
@@ -128,7 +108,7 @@ TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
   ws.writeFiles();
 
   PtySession s(ws.dir.path());
-  openLevel(s);
+  openRomLevel(s, std::to_string(kLevel));
   s.sendLine("n");
   s.sendLine("n");
   s.sendLine("n");

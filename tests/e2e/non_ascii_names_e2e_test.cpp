@@ -6,19 +6,11 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
-
-int rowWith(const PtySession& s, const std::string& text) {
-  for (int row = 1; row <= PtySession::kRows; ++row) {
-    if (s.rowText(row).find(text) != std::string::npos) {
-      return row;
-    }
-  }
-  return 0;
-}
 
 TEST(NonAsciiNamesE2e, TypedNameOpensTheRomImageOfThatName) {
   Workspace ws;
@@ -27,13 +19,7 @@ TEST(NonAsciiNamesE2e, TypedNameOpensTheRomImageOfThatName) {
   ws.rom.setHeader(3, {0x2C, 0x01, 0x07, 0x04, 0x09});
   ws.dir.write("\u00E9.nes", ws.rom.bytes());
   PtySession s(ws.dir.path());
-  ASSERT_TRUE(s.waitForText("indv]? "));
-  s.sendLine("r");
-  ASSERT_TRUE(s.waitForText("filename? "));
-  s.sendLine("\u00E9.nes");
-  ASSERT_TRUE(s.waitForText("level number?? "));
-  s.sendLine("3");
-  ASSERT_TRUE(s.waitForText("change time? "));
+  openRomLevel(s, "3", "\u00E9.nes");
   const int header = rowWith(s, " time limit 300");
   ASSERT_NE(0, header) << s.screenDump();
   EXPECT_EQ("crystal req 7", s.rowText(header + 1));
