@@ -106,6 +106,7 @@ class FileChannels {
  private:
   // The locks are taken and given up only by the guards, so that every lock taken is given up
   // on every way out.
+  friend class ChannelGuard;
   friend class ChangeGuard;
   friend class ReadingGuard;
 
