@@ -16,7 +16,7 @@ void printHeaderLine(RunContext& run, const Text& label, Real value) {
 
 }  // namespace
 
-void showLevelHeader(RunContext& run, const LevelLocation& level, const HeldFile& levelFile) {
+void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& levelFile) {
   Text buffer;
   Real timeValue = 0;
   Real crystalValue = 0;
@@ -27,12 +27,12 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, const HeldFile
   // A missing file ends the run in the trap itself. A file that is there but cannot be opened
   // leaves nothing to show or edit: after its report the run ends too, rather than printing
   // values that were never read.
-  if (!run.trap(run.files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist),
+  if (!run.trap(levelFile.open(level.levelFileName, kMustExist),
                 FileToOpen::levelFile(level.levelFileName))) {
     endRun();
   }
   // The five header bytes are read at once, before any is shown.
-  const RecordSpan header(run, level, levelFile, kTimeLimitLow, kStartY);
+  const RecordSpan header(level, levelFile, kTimeLimitLow, kStartY);
   buffer = Text(1, ' ');
   header.take(run, kTimeLimitLow, buffer);
   run.trap.assign(timeValue, byteValue(buffer));

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "files/change_guard.h"
+#include "files/byte_file.h"
 #include "level/level_record.h"
 
 namespace qv {
@@ -40,20 +40,20 @@ Outcome<bool> storedAsTyped(Real typed, Outcome<Real> stored) {
 // The change of a field: from here to its last read-back the level file is locked against
 // other runs and no signal ends the run between its write and its undo. Returns whether the
 // writes may go ahead; when another run kept the file, nothing is written.
-bool beginFieldChange(RunContext& run, const HeldFile& levelFile,
-                      std::optional<ChangeGuard>& change) {
-  change.emplace(run.files, levelFile.channel());
+bool beginFieldChange(RunContext& run, ByteFile& levelFile,
+                      std::optional<ByteFile::Change>& change) {
+  change.emplace(levelFile);
   return run.trap(change->begun());
 }
 
 // Puts back the first count bytes the field held before its change, on the disk; a failure is
 // reported, and the read-back then shows what the file holds.
-void undoField(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
-               ChangeGuard& change, int recordOffset, const Text& before, std::size_t count) {
+void undoField(RunContext& run, const LevelLocation& level, ByteFile& levelFile,
+               ByteFile::Change& change, int recordOffset, const Text& before, std::size_t count) {
   if (count == 0) {
     return;
   }
-  Failure undone = writeRecordBytes(run, level, levelFile, recordOffset, before.substr(0, count));
+  Failure undone = writeRecordBytes(level, levelFile, recordOffset, before.substr(0, count));
   if (undone == Failure::none) {
     undone = change.flush();
   }
@@ -70,20 +70,17 @@ void undoField(RunContext& run, const LevelLocation& level, const HeldFile& leve
 // 4. A failure of either is reported, once. A file that may only be read refuses every write
 //    and stays as it was, so the read-back shows what it holds; after any other failure the
 //    bytes that went in are put back (a failed undo is reported too), and nothing is proven.
-bool changeField(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
-                 ChangeGuard& change, int recordOffset, const Text& bytes) {
+bool changeField(RunContext& run, const LevelLocation& level, ByteFile& levelFile,
+                 ByteFile::Change& change, int recordOffset, const Text& bytes) {
   Text before;
-  if (!run.trap.assign(before,
-                       run.files.readBytesAt(levelFile.channel(), positionOf(level, recordOffset),
-                                             bytes.size()))) {
+  if (!run.trap.assign(before, levelFile.readAt(positionOf(level, recordOffset), bytes.size()))) {
     return false;
   }
   run.console.writeOut();
-  const Written written =
-      run.files.writeCountedAt(levelFile.channel(), positionOf(level, recordOffset), bytes);
+  const Written written = levelFile.writeAt(positionOf(level, recordOffset), bytes);
   const Failure failure = written.failure != Failure::none ? written.failure : change.flush();
   if (!run.trap(failure)) {
-    if (run.files.refusesWrites(levelFile.channel())) {
+    if (levelFile.refusesWrites()) {
       return true;
     }
     const std::size_t changed = written.failure == Failure::none ? bytes.size() : written.count;
@@ -123,7 +120,7 @@ void closeEditor(RunContext& run) {
 
 }  // namespace
 
-void askHeaderChanges(RunContext& run, const LevelLocation& level, const HeldFile& levelFile) {
+void askHeaderChanges(RunContext& run, const LevelLocation& level, ByteFile& levelFile) {
   Text answer;
 
   answer = run.console.askText("change time");
@@ -146,7 +143,7 @@ void askHeaderChanges(RunContext& run, const LevelLocation& level, const HeldFil
 
 // A value is stored only when both its bytes fit; it is a success only when both bytes were
 // read back and agree with the typed number exactly.
-void editTimeLimit(RunContext& run, const LevelLocation& level, const HeldFile& levelFile) {
+void editTimeLimit(RunContext& run, const LevelLocation& level, ByteFile& levelFile) {
   Real newTime = 0;
   Real highPart = 0;
   Real lowPart = 0;
@@ -165,7 +162,7 @@ void editTimeLimit(RunContext& run, const LevelLocation& level, const HeldFile& 
   bool lowReadBack = false;
   bool highReadBack = false;
   {
-    std::optional<ChangeGuard> change;
+    std::optional<ByteFile::Change> change;
     // Low byte first, as the record stores them: both in one write.
     provable = fits && beginFieldChange(run, levelFile, change) &&
                changeField(run, level, levelFile, *change, kTimeLimitLow, lowText + highText);
@@ -182,7 +179,7 @@ void editTimeLimit(RunContext& run, const LevelLocation& level, const HeldFile& 
 }
 
 // The same for one byte of the header at the record offset given.
-void editHeaderByte(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+void editHeaderByte(RunContext& run, const LevelLocation& level, ByteFile& levelFile,
                     const Text& prompt, int recordOffset) {
   Real newValue = 0;
   Text valueText;
@@ -194,7 +191,7 @@ void editHeaderByte(RunContext& run, const LevelLocation& level, const HeldFile&
   bool provable = false;
   bool readBack = false;
   {
-    std::optional<ChangeGuard> change;
+    std::optional<ByteFile::Change> change;
     provable = fits && beginFieldChange(run, levelFile, change) &&
                changeField(run, level, levelFile, *change, recordOffset, valueText);
     readBack = readRecordByte(run, level, levelFile, recordOffset, valueText);

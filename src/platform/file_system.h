@@ -6,7 +6,7 @@
 
 namespace qv::platform {
 
-// The thin layer of file system calls under the file channels. Every call answers with the
+// The thin layer of file system calls under the file layer (files/). Every call answers with the
 // operating system's error number (0 for none); what an error means is decided above.
 
 enum class FileAccess { readWrite, writeOnly, readOnly };
@@ -95,7 +95,7 @@ int renameFile(const std::string& from, const std::string& to);
 // Removes the name; nothing can be done about a failure at this point.
 void removeFile(const std::string& name);
 
-// The calls of the file channels, counted by kind for FileSystem below.
+// The calls of the file layer, counted by kind for FileSystem below.
 enum class FileCall {
   open,            // openFile, openDirectoryOf and createFileBeside
   status,          // statusOf and statusOfName
@@ -107,7 +107,7 @@ enum class FileCall {
   rename,          // renameFile
 };
 
-// The file system as the file channels use it: every call above, as one object that a test
+// The file system as the file layer uses it: every call above, as one object that a test
 // may replace by one that makes any call fail, or return short, at its Nth use. The methods
 // of this class forward to the functions above; answers and failures are theirs.
 class FileSystem {

@@ -37,7 +37,7 @@ struct EditorCase {
 };
 
 void expectEditorCase(const EditorCase& c, const std::string& prompt, int recordOffset, int width,
-                      void (*edit)(RunContext&, const LevelLocation&, const HeldFile&)) {
+                      void (*edit)(RunContext&, const LevelLocation&, ByteFile&)) {
   LevelRun level({c.answer});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -129,7 +129,7 @@ TEST(ValueEditors, HeaderByte) {
   };
   for (const auto& c : kCases) {
     expectEditorCase(c, "new requirement", kCrystalRequirement, 1,
-                     [](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+                     [](RunContext& run, const LevelLocation& at, ByteFile& file) {
                        editHeaderByte(run, at, file, "new requirement", kCrystalRequirement);
                      });
   }
@@ -145,7 +145,7 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   level.location.recordBase = -10;
   level.openLevel();
   level.run(editTimeLimit);
-  level.run([](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+  level.run([](RunContext& run, const LevelLocation& at, ByteFile& file) {
     editHeaderByte(run, at, file, "new x start", kStartX);
   });
   EXPECT_EQ("time? 300\n" + report63 + report63 + report63 +
@@ -164,13 +164,12 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   dir.write("level.nes", imageWithRecord(kRecord));
   FakeConsole console({"600", "9"});
   auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
-  FileChannels files(failingDisk);
+  OpenFiles files(failingDisk);
   const LevelLocation level{dir.file("level.nes"), kRecordBase};
   ErrorTrap trap{console};
   RunContext run{console, files, trap};
-  const HeldFile levelFile(files);
-  ASSERT_EQ(Failure::none,
-            files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist));
+  ByteFile levelFile(files);
+  ASSERT_EQ(Failure::none, levelFile.open(level.levelFileName, kMustExist));
   editTimeLimit(run, level, levelFile);
   editHeaderByte(run, level, levelFile, "new x start", kStartX);
   const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
