@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/run_end.h"
+#include "level/header_fields.h"
 #include "level/level_record.h"
 
 namespace qv {
@@ -31,22 +32,23 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& leve
                 FileToOpen::levelFile(level.levelFileName))) {
     endRun();
   }
-  // The five header bytes are read at once, before any is shown.
+  // The five header bytes are read at once, before any is shown; each value is made from its
+  // bytes as its field says, the low byte first.
   const RecordSpan header(level, levelFile, kTimeLimitLow, kStartY);
   buffer = Text(1, ' ');
-  header.take(run, kTimeLimitLow, buffer);
-  run.trap.assign(timeValue, byteValue(buffer));
-  header.take(run, kTimeLimitHigh, buffer);
-  run.trap.assign(timeValue, timeLimitOf(buffer, timeValue));
+  header.take(run, kTimeLimitField.offsetOfByte(0), buffer);
+  run.trap.assign(timeValue, withByte(kTimeLimitField, 0, buffer, timeValue));
+  header.take(run, kTimeLimitField.offsetOfByte(1), buffer);
+  run.trap.assign(timeValue, withByte(kTimeLimitField, 1, buffer, timeValue));
   printHeaderLine(run, " time limit", timeValue);
-  header.take(run, kCrystalRequirement, buffer);
-  run.trap.assign(crystalValue, byteValue(buffer));
+  header.take(run, kCrystalRequirementField.offsetOfByte(0), buffer);
+  run.trap.assign(crystalValue, withByte(kCrystalRequirementField, 0, buffer, crystalValue));
   printHeaderLine(run, "crystal req", crystalValue);
-  header.take(run, kStartX, buffer);
-  run.trap.assign(xValue, byteValue(buffer));
+  header.take(run, kStartXField.offsetOfByte(0), buffer);
+  run.trap.assign(xValue, withByte(kStartXField, 0, buffer, xValue));
   printHeaderLine(run, "start x pos", xValue);
-  header.take(run, kStartY, buffer);
-  run.trap.assign(yValue, byteValue(buffer));
+  header.take(run, kStartYField.offsetOfByte(0), buffer);
+  run.trap.assign(yValue, withByte(kStartYField, 0, buffer, yValue));
   printHeaderLine(run, "start y pos", yValue);
 }
 

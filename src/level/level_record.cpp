@@ -58,25 +58,4 @@ bool RecordSpan::take(RunContext& run, int recordOffset, Text& buffer) const {
   return run.trap.assign(buffer, Outcome<Text>{Text(1, bytes_.at(k)), failure});
 }
 
-Failure writeRecordBytes(const LevelLocation& level, ByteFile& levelFile, int recordOffset,
-                         const Text& bytes) {
-  return levelFile.writeAt(positionOf(level, recordOffset), bytes).failure;
-}
-
-Outcome<Real> byteValue(const Text& buffer) {
-  const Outcome<int> code = codeOfFirstChar(buffer);
-  if (!code.ok()) {
-    return Outcome<Real>::failed(code.failure);
-  }
-  return {static_cast<Real>(code.value)};
-}
-
-Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart) {
-  const Outcome<Real> high = byteValue(highByte);
-  if (!high.ok()) {
-    return high;
-  }
-  return {static_cast<Real>(static_cast<double>(high.value) * 256 + lowPart)};
-}
-
 }  // namespace qv

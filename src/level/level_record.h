@@ -15,8 +15,8 @@ namespace qv {
 // offset, in double, rounded only by the file services.
 double positionOf(const LevelLocation& level, int recordOffset);
 
-// The reads and writes below go to the level file levelFile holds open: the editor
-// holds it (runLevelEditor), the header view opens it, and every stage works through it.
+// The reads below go to the level file levelFile holds open: the editor holds it
+// (runLevelEditor), the header view opens it, and every stage works through it.
 
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
@@ -38,14 +38,5 @@ class RecordSpan {
   Text bytes_;                     // one for each offset
   std::vector<Failure> failures_;  // one for each offset when read a byte at a time, else none
 };
-// Writes the bytes at a record offset of the level file; the failure, if any, is returned.
-[[nodiscard]] Failure writeRecordBytes(const LevelLocation& level, ByteFile& levelFile,
-                                       int recordOffset, const Text& bytes);
-
-// The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
-Outcome<Real> byteValue(const Text& buffer);
-// The time limit, stored low byte first: the code of the high byte's buffer times 256 plus
-// the low part; illegalFunctionCall for an empty buffer.
-Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart);
 
 }  // namespace qv
