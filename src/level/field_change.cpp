@@ -64,8 +64,8 @@ bool changeHeaderField(RunContext& run, const LevelLocation& level, ByteFile& le
     provable = fits && beginChange(run, levelFile, change) &&
                writeWhole(run, level, levelFile, *change, field, recordTextOf(field, bytes));
     for (int k = 0; k < field.width; ++k) {
-      const bool byteReadBack =
-          readRecordByte(run, level, levelFile, field.offsetOfByte(k), bytes[std::size_t(k)]);
+      const bool byteReadBack = readRecordByte(run, level, levelFile, field.offsetOfByte(k),
+                                               bytes[static_cast<std::size_t>(k)]);
       readBack = readBack && byteReadBack;
     }
   }

@@ -34,7 +34,8 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& leve
   }
   // The five header bytes are read at once, before any is shown; each value is made from its
   // bytes as its field says, the low byte first.
-  const RecordSpan header(level, levelFile, kTimeLimitLow, kStartY);
+  const RecordSpan header(level, levelFile, kTimeLimitField.recordOffset,
+                          kStartYField.offsetOfByte(kStartYField.width - 1));
   buffer = Text(1, ' ');
   header.take(run, kTimeLimitField.offsetOfByte(0), buffer);
   run.trap.assign(timeValue, withByte(kTimeLimitField, 0, buffer, timeValue));
