@@ -15,10 +15,10 @@ struct [[nodiscard]] FileFailure {
   Failure failure = Failure::none;
   int systemError = 0;
 
-  // NOLINTNEXTLINE(google-explicit-constructor): a file failure is handed on as its code.
+  // Not explicit either way: a code is a file failure without a system error, and a file
+  // failure is handed on as its code.
   constexpr FileFailure(Failure code = Failure::none, int error = 0)
       : failure(code), systemError(error) {}
-  // NOLINTNEXTLINE(google-explicit-constructor)
   constexpr operator Failure() const { return failure; }
   bool ok() const { return failure == Failure::none; }
 };
