@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   }
   qv::EchoedAnswerOutput echoedOutput(*device);
   qv::ScreenOutput* output = echoedByTerminal ? &echoedOutput : device.get();
-  StandardInput input(keysAreRaw ? 1 : qv::platform::kReadAllThere);
+  StandardInput input(keysAreRaw ? 1 : qv::platform::kLargestRead);
   MachineClock clock;
   ShellJob job;
   std::unique_ptr<qv::AnswerSource> lines;

@@ -14,7 +14,9 @@ using Real = float;
 // -32768..32767 (toWhole16) or -2147483648..2147483647 (toWhole32).
 Outcome<int> toWhole16(double value);
 Outcome<std::int32_t> toWhole32(double value);
-// The greatest whole number not above the value.
+// The greatest whole number not above the value. The conversion service of that name, beside
+// toWhole16 and toWhole32: the procedures round a stored number only through these, so that
+// each rounding they do is one of the three written down here.
 double floorOf(double value);
 
 }  // namespace qv

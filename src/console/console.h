@@ -51,6 +51,9 @@ class Console {
   virtual void printNumber(double value, bool endsLine) = 0;
   // Exactly width characters, cut or padded with blanks, without the fit rule.
   virtual void printInField(const Text& text, int width) = 0;
+  // Ends the line: the cursor to column 1 of the next row. No procedure calls it today (each
+  // ends its lines with printText's endsLine), but it is one of the console's own services,
+  // kept beside the others for the procedures to come.
   virtual void endLine() = 0;
   // Starts a tone after any tone still sounding has ended; illegalFunctionCall for a
   // frequency of 1..36, below 0 or above 32767, a negative duration or one that rounds to
@@ -60,9 +63,6 @@ class Console {
   // end of the input, ends the run from here (endRun, which does not return).
   virtual Text askText(const Text& prompt) = 0;
   virtual Real askNumber(const Text& prompt) = 0;
-  // Ends the run after a failure that cannot be trapped: the message text of the code and the
-  // location on a row of their own, then endRun with exit status 255.
-  [[noreturn]] virtual void failUntrapped(Failure failure, const Text& location) = 0;
   // Writes out everything printed so far, before a file is changed: output that cannot be
   // written then ends the run before the change rather than after it.
   virtual void writeOut() = 0;

@@ -8,8 +8,8 @@
 
 namespace qv {
 
-// Whether a run ended by a break or a failure waits for a key before the screen is given back.
-inline constexpr bool kOffersKeyAtEnd = true;
+// A run ended by a break or a failure gives the screen back without waiting for a key (the
+// input or the output is redirected).
 inline constexpr bool kGivesScreenBackAtOnce = false;
 
 // The console of the run: the screen model shown on an output device, answers from the
@@ -30,7 +30,6 @@ class ScreenConsole : public Console {
   [[nodiscard]] Failure playTone(int frequencyHz, double durationTicks) override;
   Text askText(const Text& prompt) override;
   Real askNumber(const Text& prompt) override;
-  [[noreturn]] void failUntrapped(Failure failure, const Text& location) override;
   void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
   // key to return to system" and waits for a key; writes out what is buffered. Meant to come
@@ -45,6 +44,9 @@ class ScreenConsole : public Console {
   // Reads one answer line and prints it as typed; a break or the end of the input ends the
   // run from here.
   Text readAnswerLine(const Text& prompt);
+  // Ends the run after a failure that cannot be trapped: the message text of the code and the
+  // location on a row of their own, then endRun with exit status 255.
+  [[noreturn]] void failUntrapped(Failure failure, const Text& location);
 
   ScreenOutput& output_;
   ScreenModel screen_;

@@ -11,6 +11,9 @@
 namespace qv {
 namespace {
 
+// The bounds of the two loading loops, each the first counter the loop no longer reads: the
+// object loop reads slots 1..61 (slot 62, like slot 0, stays empty), the index loop entries
+// 1..98 (entry 99, like entry 0, is never read, so levels 0 and 99 are never located).
 constexpr int kFirstUnreadSlot = 62;
 constexpr int kFirstUnreadLevel = 99;
 // Single-precision reals hold every whole number up to 2^24 exactly.

@@ -21,8 +21,6 @@ inline constexpr int kMapFirst = 16;
 inline constexpr int kMapColumns = 30;
 inline constexpr int kMapRows = 11;
 inline constexpr int kMapLast = kMapFirst + kMapColumns * kMapRows - 1;
-// The byte behind the map, the record's last.
-inline constexpr int kRecordLast = kRecordLength - 1;
 
 // A level dump: the signature, then the whole record, so that record offset k lies at
 // position kDumpRecordBase + k of the dump.

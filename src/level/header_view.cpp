@@ -36,7 +36,8 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& leve
   // bytes as its field says, the low byte first.
   const RecordSpan header(level, levelFile, kTimeLimitField.recordOffset,
                           kStartYField.offsetOfByte(kStartYField.width - 1));
-  buffer = Text(1, ' ');
+  // Set once: a first read that fails gives code 32, a later one keeps the byte before it.
+  buffer = kBlankByte;
   header.take(run, kTimeLimitField.offsetOfByte(0), buffer);
   run.trap.assign(timeValue, withByte(kTimeLimitField, 0, buffer, timeValue));
   header.take(run, kTimeLimitField.offsetOfByte(1), buffer);

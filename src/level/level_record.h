@@ -18,6 +18,11 @@ double positionOf(const LevelLocation& level, int recordOffset);
 // The reads below go to the level file levelFile holds open: the editor holds it
 // (runLevelEditor), the header view opens it, and every stage works through it.
 
+// The one-byte buffer before a read: a blank. A read that fails leaves the buffer as it was,
+// so a byte that could not be read counts as code 32 (the blank's) wherever the buffer was set
+// to this before it.
+inline const Text kBlankByte = Text(1, ' ');
+
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
 bool readRecordByte(RunContext& run, const LevelLocation& level, ByteFile& levelFile,

@@ -50,7 +50,9 @@ void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable
   // kept as a real and advanced by 1 would stop advancing at 2^24.
   const RecordSpan cells(level, levelFile, kMapLead, kMapLast);
   for (int recordOffset = kMapLead; recordOffset <= kMapLast; ++recordOffset) {
-    buffer = Text(1, ' ');
+    // Afresh for every cell: a cell whose byte cannot be read draws slot 32, never the cell
+    // before it.
+    buffer = kBlankByte;
     cells.take(run, recordOffset, buffer);
     run.trap.assign(foregroundValue, slotField(objects, buffer, &ObjectEntry::foreground));
     run.trap.assign(backgroundValue, slotField(objects, buffer, &ObjectEntry::background));

@@ -29,7 +29,7 @@ bool provesTyped(RunContext& run, const HeaderField& field, Real typed, const Fi
     return proven && typed == checkValue;
   }
   shown = valueOf(field, bytes);
-  return proven && run.trap.goesOnBelow(storedAsTyped(typed, shown));
+  return proven && run.trap.runsBranchBelow(storedAsTyped(typed, shown));
 }
 
 void announceSuccess(RunContext& run) {

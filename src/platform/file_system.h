@@ -125,18 +125,6 @@ int renameFile(const std::string& from, const std::string& to);
 // this point.
 void removeFile(const std::string& name);
 
-// The calls of the file layer, counted by kind for FileSystem below.
-enum class FileCall {
-  open,            // openFile, openDirectoryOf and createFileBeside
-  status,          // statusOf and statusOfName
-  read,            // readAt
-  write,           // writeAt
-  flushFile,       // flushFile on a file
-  flushDirectory,  // flushFile on a directory opened with openDirectoryOf
-  lock,            // lockFile (each call, however long it waits)
-  rename,          // renameFile
-};
-
 // The file system as the file layer uses it: every call above, as one object that a test
 // may replace by one that makes any call fail, or return short, at its Nth use. The methods
 // of this class forward to the functions above; answers and failures are theirs.

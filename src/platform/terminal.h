@@ -27,19 +27,18 @@ struct ReadResult {
   bool moreWaiting = false;  // maxBytes were read and more bytes are there to be read at once
 };
 
-// The most bytes one read takes.
-inline constexpr std::size_t kReadAllThere = 4096;
+// The most bytes one read takes, a count of bytes: a read given it takes all that is there,
+// up to that many.
+inline constexpr std::size_t kLargestRead = 4096;
 
-// Reads what is there, up to maxBytes (at least 1, at most kReadAllThere), waiting at most
+// Reads what is there, up to maxBytes (at least 1, at most kLargestRead), waiting at most
 // timeoutMs milliseconds for it (-1: as long as it takes). The wait is one blocking call, and
 // a signal that lands just before it still ends it at once. While a breakable read waits,
 // SIGINT does not end the process but ends the read with interrupted; outside such a read it
 // ends the process as usual. A continue after a stop ends the read at once, also one that came
 // since the last read (continuesSoFar tells it). Bytes a read does not take stay in the input
 // for whoever reads it next (a shell, after the run).
-ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes = kReadAllThere);
-inline constexpr bool kBreakableRead = true;
-inline constexpr bool kUnbreakableRead = false;
+ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes = kLargestRead);
 // Makes SIGINT a break from now on, until the breakable read that follows ends (which then
 // ends at once with interrupted when the SIGINT came before it): called before a prompt is
 // written, so that a Ctrl-C seen after the prompt is always the break.

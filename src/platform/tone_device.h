@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace qv::platform {
 
+// The functions of the system's sound library that the tone device calls, each system's own
+// (ALSA's on POSIX systems, winmm's on Windows), defined beside its implementation.
 struct SoundLibrary;
 
 // One channel of a tone as 16-bit samples at rateHz: a sine wave at the frequency, starting
@@ -41,6 +44,10 @@ class SoundToneDevice {
 
  private:
   enum class State { untried, open, silent };
+  // The open output as the system's library knows it, and how it plays: each system's
+  // implementation defines it, so that neither the library's header nor its types reach the
+  // users of this one.
+  struct Output;
 
   bool ready();
   bool open();
@@ -49,10 +56,7 @@ class SoundToneDevice {
   Loader load_;
   const SoundLibrary* library_ = nullptr;
   State state_ = State::untried;
-  void* pcm_ = nullptr;  // the library's snd_pcm_t, opaque here so that users need no header
-  unsigned rateHz_ = 0;
-  unsigned channels_ = 0;
-  unsigned long bufferFrames_ = 0;
+  std::unique_ptr<Output> output_;  // while the output is open
 };
 
 }  // namespace qv::platform

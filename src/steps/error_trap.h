@@ -52,9 +52,10 @@ class ErrorTrap {
     return true;
   }
 
-  // A test whose failure goes on with the branch written below it: the outcome holds "go on
-  // below", and a failed test is reported and then answers true.
-  bool goesOnBelow(Outcome<bool> test) {
+  // A test step with a branch written below it: whether that branch runs. The outcome holds
+  // the test's answer; a test that itself failed is reported and the branch runs too, as the
+  // step written after the failing one.
+  bool runsBranchBelow(Outcome<bool> test) {
     if (!(*this)(test.failure)) {
       return true;
     }

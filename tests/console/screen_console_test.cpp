@@ -34,7 +34,7 @@ int exitStatusOfRun(const std::function<void()>& run) {
 
 // A console reading keys from a keyboard.
 struct KeyboardBench {
-  explicit KeyboardBench(bool offersKeyAtEnd = kOffersKeyAtEnd)
+  explicit KeyboardBench(bool offersKeyAtEnd = true)
       : console(output, answers, tones, offersKeyAtEnd) {}
 
   // A row of the screen without its trailing blanks.
@@ -269,14 +269,17 @@ TEST(ScreenConsole, EndOfInputEndsTheRunWithTheFinalReport) {
 
 TEST(ScreenConsole, UntrappedFailureWaitsForAKeyAfterDroppingTypeAhead) {
   KeyboardBench b;
+  // An input that ended once and then gives bytes again (a terminal's end of file, typed).
+  b.input.add("1");
+  b.input.addEnd();
   b.input.add("typed ahead");
   b.input.addTimeout();
   b.input.add("k");
-  EXPECT_EQ(255, b.endedWith([&b] { b.console.failUntrapped(Failure::overflow, " in step x"); }));
+  EXPECT_EQ(255, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
   b.console.finish();
-  EXPECT_EQ("Overflow in step x", b.row(2));
+  EXPECT_EQ("Input past end of file at prompt \"level number?\"", b.row(2));
   EXPECT_EQ("Hit any key to return to system", b.row(4));
-  EXPECT_EQ(3u, b.input.timeouts.size());
+  EXPECT_EQ(5u, b.input.timeouts.size());
 }
 
 TEST(ScreenConsole, PrintsUnderTheFitRuleAndTheNumberFormat) {

@@ -86,8 +86,7 @@ TEST(LoadGameTables, AReadErrorIsReportedOnceAndKeepsWhatWasRead) {
   for (int k = 1; k <= 98; ++k) {
     levels += std::string(400, ' ') + std::to_string(1000 + k) + "\r\n";
   }
-  test::FaultyFileSystem faulty(
-      {test::FaultyFileSystem::failure(platform::FileCall::read, 3, EIO)});
+  test::FaultyFileSystem faulty({test::FaultyFileSystem::failure(test::FileCall::read, 3, EIO)});
   const Loaded loaded = load(objectRecords(61).c_str(), levels.c_str(), nullptr, faulty);
   ASSERT_TRUE(faulty.struck());
   EXPECT_FALSE(loaded.ended);
@@ -110,8 +109,7 @@ TEST(LoadGameTables, AReadErrorIsReportedOnceAndKeepsWhatWasRead) {
 TEST(LoadGameTables, AReadErrorBehindTheLastEntryLeavesTheTableWhole) {
   std::string levels = levelNumbers(97);
   levels += std::string(16384 - levels.size() - 5, ' ') + "1098\r\n" + std::string(100, '9');
-  test::FaultyFileSystem faulty(
-      {test::FaultyFileSystem::failure(platform::FileCall::read, 3, EIO)});
+  test::FaultyFileSystem faulty({test::FaultyFileSystem::failure(test::FileCall::read, 3, EIO)});
   const Loaded loaded = load(objectRecords(61).c_str(), levels.c_str(), nullptr, faulty);
   ASSERT_TRUE(faulty.struck());
   EXPECT_EQ("", loaded.transcript);

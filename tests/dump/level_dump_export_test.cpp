@@ -225,7 +225,7 @@ TEST_F(LevelDumpExport, ADumpTheDiskDidNotTakeLeavesTheDirectoryAsItWas) {
   levels_[6] = 512;
   const auto before = test::snapshotOf(dir_.path());
   for (const char* number : {"5", "6"}) {
-    auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
+    auto failingDisk = test::FaultyFileSystem::failingEvery(test::FileCall::flushFile, EIO);
     DumpRun run({"rom.nes", "castle", number}, failingDisk);
     EXPECT_EQ(0, exportWith(run)) << number;
     const std::string transcript = run.console.transcript();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,19 @@ std::vector<std::string> linesOf(const std::filesystem::path& file) {
 
 std::string callOf(const std::string& line) { return line.substr(0, line.find('(')); }
 
+bool isWait(const std::string& call) {
+  return call == "ppoll" || call == "poll" || call == "select" || call == "pselect6";
+}
+
+// Whether the traced program is in a wait now: strace writes a call as it begins, and its
+// result once it returns, so the trace's last line is a wait without its result.
+bool waitsNow(const std::filesystem::path& trace) {
+  std::ifstream in(trace);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string last = whole.substr(whole.rfind('\n', whole.size() - 1) + 1);
+  return !whole.empty() && whole.back() != '\n' && isWait(callOf(last));
+}
+
 TEST(QuietWait, IdleAtAPromptTheRunMakesOneBlockingCall) {
   if (access(kStrace, X_OK) != 0) {
     GTEST_SKIP() << "no strace";
@@ -40,7 +54,9 @@ TEST(QuietWait, IdleAtAPromptTheRunMakesOneBlockingCall) {
   const std::filesystem::path trace = ws.dir.path() / "trace";
   PtySession s(ws.dir.path(), {kStrace, "-o", trace.string(), QVEDIT_BINARY});
   ASSERT_TRUE(s.waitForText(kModePrompt));
-  // Idle for what would be several slices of a wait cut into slices.
+  ASSERT_TRUE(s.waitUntil([&] { return waitsNow(trace); }, "the wait for the key in the trace"));
+  // Then idle, from the wait's start, for what would be several slices of a wait cut into
+  // slices: the pause is what this test looks at, not an order it waits for.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   s.send("x");
   ASSERT_TRUE(s.waitUntil(
@@ -69,7 +85,7 @@ TEST(QuietWait, IdleAtAPromptTheRunMakesOneBlockingCall) {
   for (std::size_t i = promptWrite + 1; i < keyRead; ++i) {
     const std::string call = callOf(lines[i]);
     between += lines[i] + "\n";
-    waits += call == "ppoll" || call == "poll" || call == "select" || call == "pselect6" ? 1 : 0;
+    waits += isWait(call) ? 1 : 0;
   }
   // The wait took the key: nothing ran between them.
   EXPECT_EQ("ppoll", callOf(lines[keyRead - 1]));

@@ -24,7 +24,7 @@
 namespace qv::test {
 namespace {
 
-using platform::FileCall;
+using test::FileCall;
 using Snapshot = std::map<std::string, std::string>;
 
 constexpr FileCall kCalls[] = {FileCall::open,  FileCall::status,    FileCall::read,

@@ -144,7 +144,7 @@ TEST(ByteFiles, RefuseMisuse) {
 TEST(ByteFiles, AShortWriteIsAFullDisk) {
   TempDir dir;
   dir.write("rom.nes", "ABCD");
-  FaultyFileSystem faulty({FaultyFileSystem::shortened(platform::FileCall::write, 1, 1, 0)});
+  FaultyFileSystem faulty({FaultyFileSystem::shortened(test::FileCall::write, 1, 1, 0)});
   OpenFiles files(faulty);
   ByteFile rom(files);
   ASSERT_EQ(Failure::none, rom.open(dir.file("rom.nes"), kMustExist));
@@ -181,7 +181,7 @@ TEST(ByteFiles, KeepTheSystemsErrorWithAFailure) {
   TempDir dir;
   dir.write("rom.nes", "ABCD");
   const int kSomeError = 5;
-  FaultyFileSystem faulty({FaultyFileSystem::failure(platform::FileCall::read, 1, kSomeError)});
+  FaultyFileSystem faulty({FaultyFileSystem::failure(test::FileCall::read, 1, kSomeError)});
   OpenFiles files(faulty);
   ByteFile rom(files);
   const FileFailure missing = rom.open(dir.file("missing.nes"), kMustExist);

@@ -168,7 +168,7 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   test::TempDir dir;
   dir.write("level.nes", imageWithRecord(kRecord));
   FakeConsole console({"600", "9"});
-  auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
+  auto failingDisk = test::FaultyFileSystem::failingEvery(test::FileCall::flushFile, EIO);
   OpenFiles files(failingDisk);
   const LevelLocation level{dir.file("level.nes"), kRecordBase};
   ErrorTrap trap{console};
@@ -187,7 +187,7 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
 // put back, so the file holds the old value, the failure is reported once and the value shown
 // is what the file holds. Only a failed undo, a second failure, leaves a mix, and says so.
 TEST(ValueEditors, ATimeLimitThatFailsPartWayIsPutBack) {
-  using platform::FileCall;
+  using test::FileCall;
   using Fault = test::FaultyFileSystem::Fault;
   using test::FaultyFileSystem;
   const std::string report61 = "UNEXPECTED ERROR\nERROR CODE 61 \n";

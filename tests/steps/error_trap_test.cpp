@@ -94,10 +94,10 @@ TEST(ErrorTrap, AFailingStepIsReportedAndTheNextStepRuns) {
 TEST(ErrorTrap, AFailingTestGoesOnWithTheBranchWrittenBelowIt) {
   FakeConsole console;
   ErrorTrap trap(console);
-  EXPECT_TRUE(trap.goesOnBelow({true}));
-  EXPECT_FALSE(trap.goesOnBelow({false}));
+  EXPECT_TRUE(trap.runsBranchBelow({true}));
+  EXPECT_FALSE(trap.runsBranchBelow({false}));
   EXPECT_TRUE(console.items.empty());
-  EXPECT_TRUE(trap.goesOnBelow({false, Failure::overflow}));
+  EXPECT_TRUE(trap.runsBranchBelow({false, Failure::overflow}));
   EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 6 \n", console.transcript());
 }
 

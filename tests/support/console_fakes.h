@@ -41,6 +41,8 @@ class FakeInput : public ByteInput {
   void add(std::string bytes) { chunks_.push_back(InputChunk{std::move(bytes)}); }
   void addTimeout() { chunks_.push_back(InputChunk{}); }
   void addInterrupt() { chunks_.push_back(InputChunk{"", false, true}); }
+  // One read that reports the end of the input; the chunks added after it are read after it.
+  void addEnd() { chunks_.push_back(InputChunk{"", true, false}); }
 
   InputChunk read(std::optional<Duration> timeout, bool breakable) override {
     timeouts.push_back(timeout);

@@ -90,9 +90,6 @@ class FakeConsole : public Console {
     startItem();
     return devices_->console.askNumber(prompt);
   }
-  [[noreturn]] void failUntrapped(Failure failure, const Text& location) override {
-    devices_->console.failUntrapped(failure, location);
-  }
   void writeOut() override {
     ++writeOuts;
     devices_->console.writeOut();

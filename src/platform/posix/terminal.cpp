@@ -356,7 +356,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
     if (ready == 0) {
       break;
     }
-    char buffer[kReadAllThere];
+    char buffer[kLargestRead];
     const std::size_t wanted = maxBytes < sizeof buffer ? maxBytes : sizeof buffer;
     const ssize_t count = read(fd, buffer, wanted > 0 ? wanted : 1);
     if (count < 0) {

@@ -15,6 +15,18 @@
 
 namespace qv::platform {
 
+#if QVEDIT_HAVE_ALSA
+struct SoundToneDevice::Output {
+  snd_pcm_t* pcm = nullptr;
+  unsigned rateHz = 0;
+  unsigned channels = 0;
+  unsigned long bufferFrames = 0;
+};
+#else
+// Built without the sound library's header: no output is ever open.
+struct SoundToneDevice::Output {};
+#endif
+
 SoundToneDevice::SoundToneDevice(Loader load) : load_(load) {}
 
 SoundToneDevice::SoundToneDevice() : SoundToneDevice(loadSoundLibrary) {}
@@ -90,8 +102,6 @@ constexpr unsigned kWantedRateHz = 48000;
 // More than any tone of the run needs; the device may give less.
 constexpr double kWantedBufferSeconds = 2;
 
-snd_pcm_t* pcmOf(void* pcm) { return static_cast<snd_pcm_t*>(pcm); }
-
 // The library's messages would land on the user's screen, in the middle of the run's own.
 void sayNothing(const char*, int, const char*, int, const char*, ...) {}
 
@@ -102,19 +112,20 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
     return;
   }
   const LibraryAtWork atWork;
-  snd_pcm_t* pcm = pcmOf(pcm_);
+  snd_pcm_t* pcm = output_->pcm;
   (void)library_->pcmDrop(pcm);
   if (library_->pcmPrepare(pcm) < 0) {
     close();
     return;
   }
   // A tone longer than the buffer is made as long as the buffer, so that it fades out too.
-  const std::chrono::microseconds longest(bufferFrames_ * 1'000'000 / rateHz_);
-  std::vector<std::int16_t> wave = toneSamples(frequencyHz, std::min(length, longest), rateHz_);
-  wave.resize(std::min<std::size_t>(wave.size(), bufferFrames_));
-  std::vector<std::int16_t> frames(wave.size() * channels_);
+  const Output& out = *output_;
+  const std::chrono::microseconds longest(out.bufferFrames * 1'000'000 / out.rateHz);
+  std::vector<std::int16_t> wave = toneSamples(frequencyHz, std::min(length, longest), out.rateHz);
+  wave.resize(std::min<std::size_t>(wave.size(), out.bufferFrames));
+  std::vector<std::int16_t> frames(wave.size() * out.channels);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    frames[i] = wave[i / channels_];
+    frames[i] = wave[i / out.channels];
   }
   // Non-blocking: what does not fit is left out rather than waited for.
   const snd_pcm_sframes_t written = library_->pcmWritei(pcm, frames.data(), wave.size());
@@ -126,7 +137,7 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
 void SoundToneDevice::stop() {
   if (state_ == State::open) {
     const LibraryAtWork atWork;
-    (void)library_->pcmDrop(pcmOf(pcm_));
+    (void)library_->pcmDrop(output_->pcm);
   }
 }
 
@@ -142,7 +153,8 @@ bool SoundToneDevice::open() {
   if (f.pcmOpen(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     return false;
   }
-  pcm_ = pcm;
+  output_ = std::make_unique<Output>();
+  output_->pcm = pcm;
 
   snd_pcm_hw_params_t* hw = nullptr;
   if (f.hwParamsMalloc(&hw) < 0) {
@@ -163,9 +175,9 @@ bool SoundToneDevice::open() {
     close();
     return false;
   }
-  channels_ = channels;
-  rateHz_ = rate;
-  bufferFrames_ = buffer;
+  output_->channels = channels;
+  output_->rateHz = rate;
+  output_->bufferFrames = buffer;
 
   // Where the output runs on past a tone's end, it plays silence, not what an earlier tone
   // left in its buffer. An output that cannot do this plays the tones all the same.
@@ -184,10 +196,10 @@ bool SoundToneDevice::open() {
 }
 
 void SoundToneDevice::close() {
-  if (pcm_ != nullptr) {
+  if (output_ != nullptr) {
     const LibraryAtWork atWork;
-    (void)library_->pcmClose(pcmOf(pcm_));
-    pcm_ = nullptr;
+    (void)library_->pcmClose(output_->pcm);
+    output_.reset();
   }
   if (state_ == State::open) {
     state_ = State::silent;
@@ -205,12 +217,7 @@ bool SoundToneDevice::open() {
   return false;
 }
 
-void SoundToneDevice::close() {
-  pcm_ = nullptr;
-  rateHz_ = 0;
-  channels_ = 0;
-  bufferFrames_ = 0;
-}
+void SoundToneDevice::close() { output_.reset(); }
 #endif
 
 }  // namespace qv::platform

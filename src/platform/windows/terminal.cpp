@@ -186,7 +186,7 @@ PipeState peekAt(HANDLE pipe, ReadResult& result) {
 
 ReadResult readFile(HANDLE handle, std::size_t maxBytes) {
   ReadResult result;
-  char buffer[kReadAllThere];
+  char buffer[kLargestRead];
   DWORD count = 0;
   // A failure (a broken pipe: the writer is gone) ends the input as its end does.
   if (!ReadFile(handle, buffer, static_cast<DWORD>(maxBytes), &count, nullptr) || count == 0) {
@@ -256,7 +256,7 @@ ReadResult takePending(ReadResult result, std::size_t maxBytes) {
 ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes) {
   ReadResult result;
   const HANDLE handle = handleOf(fd);
-  maxBytes = maxBytes == 0 ? 1 : (maxBytes > kReadAllThere ? kReadAllThere : maxBytes);
+  maxBytes = maxBytes == 0 ? 1 : (maxBytes > kLargestRead ? kLargestRead : maxBytes);
   const bool console = isConsole(handle);
   if (console && !g_pendingBytes.empty()) {
     return takePending(result, maxBytes);

@@ -55,15 +55,15 @@ const SoundLibrary* loadWinmm() {
 constexpr unsigned kRateHz = 44100;
 constexpr auto kLongestTone = std::chrono::seconds(2);
 
+}  // namespace
+
 // The open output and the one tone it plays: the samples stay here while the device reads them.
-struct WaveOutput {
+struct SoundToneDevice::Output {
   HWAVEOUT device = nullptr;
   WAVEHDR header{};
   bool prepared = false;
   std::vector<std::int16_t> samples;
 };
-
-}  // namespace
 
 SoundToneDevice::SoundToneDevice(Loader load) : load_(load) {}
 
@@ -90,27 +90,22 @@ bool SoundToneDevice::open() {
   format.wBitsPerSample = 16;
   format.nBlockAlign = 2;
   format.nAvgBytesPerSec = kRateHz * 2;
-  auto output = std::make_unique<WaveOutput>();
+  auto output = std::make_unique<Output>();
   if (library_->open(&output->device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) !=
       MMSYSERR_NOERROR) {
     return false;
   }
-  rateHz_ = kRateHz;
-  channels_ = 1;
-  bufferFrames_ = static_cast<unsigned long>(kRateHz * kLongestTone.count());
-  pcm_ = output.release();
+  output_ = std::move(output);
   return true;
 }
 
 void SoundToneDevice::close() {
-  if (pcm_ == nullptr) {
+  if (output_ == nullptr) {
     return;
   }
   stop();
-  auto* output = static_cast<WaveOutput*>(pcm_);
-  library_->close(output->device);
-  delete output;
-  pcm_ = nullptr;
+  library_->close(output_->device);
+  output_.reset();
 }
 
 void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
@@ -118,9 +113,9 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
     return;
   }
   stop();
-  auto* output = static_cast<WaveOutput*>(pcm_);
+  Output* output = output_.get();
   output->samples =
-      toneSamples(frequencyHz, std::min<std::chrono::microseconds>(length, kLongestTone), rateHz_);
+      toneSamples(frequencyHz, std::min<std::chrono::microseconds>(length, kLongestTone), kRateHz);
   if (output->samples.empty()) {
     return;
   }
@@ -140,10 +135,10 @@ void SoundToneDevice::start(int frequencyHz, std::chrono::microseconds length) {
 }
 
 void SoundToneDevice::stop() {
-  if (pcm_ == nullptr) {
+  if (output_ == nullptr) {
     return;
   }
-  auto* output = static_cast<WaveOutput*>(pcm_);
+  Output* output = output_.get();
   // Returns every queued buffer to the program at once, played or not.
   library_->reset(output->device);
   if (output->prepared) {

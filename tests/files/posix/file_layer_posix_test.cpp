@@ -333,7 +333,7 @@ TEST(FileChanges, AReadingLockSharesWithReadersOnly) {
 // Everything that can fail comes before the rename, so the old file keeps its name; only the
 // directory's flush comes after it: reported, with the new file in place.
 TEST(Replacements, FailBeforeTheRenameOrSayThatTheNewFileIsInPlace) {
-  using platform::FileCall;
+  using test::FileCall;
   const struct {
     const char* what;
     FileCall call;
@@ -396,7 +396,7 @@ TEST(FileChanges, AFlushThatFailsIsReportedAsAWriteWould) {
     dir.write("rom.nes", "ABCD");
     dir.write("castle5.ono", "old dump");
     const auto before = test::snapshotOf(dir.path());
-    auto failingDisk = FaultyFileSystem::failingEvery(platform::FileCall::flushFile, c.error);
+    auto failingDisk = FaultyFileSystem::failingEvery(test::FileCall::flushFile, c.error);
     OpenFiles files(failingDisk);
     ByteFile rom(files);
     ASSERT_EQ(Failure::none, rom.open(dir.file("rom.nes"), kMustExist));
@@ -420,7 +420,7 @@ TEST(FileChanges, AFileThatMayOnlyBeReadHasNothingToFlush) {
   chmod(dir.file("rom.nes").c_str(), 0444);
   const std::optional<std::string> problems = inChildProcess(
       [&dir] {
-        auto failingDisk = FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
+        auto failingDisk = FaultyFileSystem::failingEvery(test::FileCall::flushFile, EIO);
         OpenFiles files(failingDisk);
         ByteFile rom(files);
         std::string found =

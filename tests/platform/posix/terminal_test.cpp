@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,6 +21,10 @@
 
 namespace qv::platform {
 namespace {
+
+// readSome's breakable argument.
+constexpr bool kBreakableRead = true;
+constexpr bool kUnbreakableRead = false;
 
 struct Pipe {
   Pipe() { EXPECT_EQ(0, pipe(fds)); }
@@ -41,8 +47,19 @@ struct Pipe {
   int fds[2] = {-1, -1};
 };
 
+// Whether the process sleeps in a wait the kernel can end by a signal (state S of
+// /proc/PID/stat), as a child does once it blocks in a read, a poll or a pause.
+bool sleepsInAWait(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S';
+}
+
 // Runs body in a child process (signal handlers and terminal settings stay there) and
-// returns its wait status. meanwhile runs once the child has called ready().
+// returns its wait status. meanwhile runs once the child has called ready() and then blocked
+// in the wait that follows it (the only call after ready() that sleeps).
 Pipe* g_readyPipe = nullptr;
 void ready() { (void)writeAll(g_readyPipe->fds[1], "r"); }
 
@@ -55,8 +72,11 @@ int inChild(const std::function<int()>& body, const std::function<void(pid_t)>& 
   }
   if (meanwhile) {
     (void)readSome(readiness.fds[0], 10'000, kUnbreakableRead);
-    // The child goes on from ready() into the wait the signal is meant for.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The child goes on from ready() into the wait the signal is meant for: the signal comes
+    // once the kernel says it sleeps there.
+    while (!sleepsInAWait(child)) {
+      sched_yield();
+    }
     meanwhile(child);
   }
   int status = 0;
@@ -274,7 +294,14 @@ TEST(Terminal, KeysTypedBeforeRawModeAreKept) {
   QVEDIT_NEED_PSEUDO_TERMINAL();
   Pty pty;
   ASSERT_EQ(0, writeAll(pty.master, "ab"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The terminal echoes what its line discipline has taken into the input: once "ab" comes
+  // back, it waits in the input for whoever reads it.
+  std::string echoed;
+  while (echoed.find("ab") == std::string::npos) {
+    const ReadResult r = readSome(pty.master, 10'000, kUnbreakableRead);
+    ASSERT_FALSE(r.bytes.empty() || r.ended) << "no echo of the typed keys";
+    echoed += r.bytes;
+  }
   const int status = inChild([&] {
     TerminalSession session(pty.slave, kRawInput, pty.slave, kOutputAsItIs);
     const ReadResult r = readSome(pty.slave, 500, kUnbreakableRead);
