@@ -79,6 +79,9 @@ struct FileChannels::Channel {
   FileIdentity identity;
   FileIdentity onDisk;
   bool readOnly = false;
+  // Opened for reading only because another program holds the file: a write is refused as
+  // held (permissionDenied), not as a file that may only be read.
+  bool heldElsewhere = false;
   bool locked = false;
   bool holdsSignals = false;
   // A replacement's own name until it is put in place, and the name it is to take.
@@ -164,15 +167,22 @@ Failure FileChannels::openByteFile(const Text& name, int channel, platform::Miss
     return problem;
   }
   const std::string systemName = fileSystemNameOf(name);
-  // The first access the system grants is kept, so a file that may only be read still opens.
+  // The first access the system grants is kept, so a file that may only be read still opens,
+  // and so does one that another program holds but lets others read (a viewer, an emulator).
   platform::OpenedFile opened;
   platform::FileAccess granted = platform::FileAccess::readWrite;
+  bool heldElsewhere = false;
   for (const platform::FileAccess access :
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly,
         platform::FileAccess::readOnly}) {
     granted = access;
     opened = fileSystem_.open(systemName, access, missing, platform::SymbolicLinks::follow);
-    if (opened.descriptor >= 0 || !refusesAccess(opened.error)) {
+    if (opened.descriptor >= 0) {
+      break;
+    }
+    if (isHeldElsewhere(opened.error)) {
+      heldElsewhere = true;
+    } else if (!refusesAccess(opened.error)) {
       break;
     }
   }
@@ -187,11 +197,12 @@ Failure FileChannels::openByteFile(const Text& name, int channel, platform::Miss
   // unseen: it is not used at all.
   if (granted == platform::FileAccess::writeOnly) {
     fileSystem_.close(opened.descriptor);
-    return Failure::pathFileAccessError;
+    return heldElsewhere ? Failure::permissionDenied : Failure::pathFileAccessError;
   }
   const Failure installed = install(channel, Use::bytes, opened.descriptor, systemName);
   if (installed == Failure::none) {
     channelAt(channel)->readOnly = granted == platform::FileAccess::readOnly;
+    channelAt(channel)->heldElsewhere = heldElsewhere && granted == platform::FileAccess::readOnly;
   }
   return installed;
 }
@@ -350,6 +361,9 @@ Written FileChannels::writeCountedAt(int channel, double position, const Text& b
   // will ever read them again.
   if (!stillNamed(fileSystem_, open.value->name, open.value->onDisk)) {
     return {Failure::pathFileAccessError, 0};
+  }
+  if (open.value->heldElsewhere) {
+    return {Failure::permissionDenied, 0};
   }
   const platform::Transfer put =
       fileSystem_.write(open.value->descriptor, offset.value, bytes.data(), bytes.size());

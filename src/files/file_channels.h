@@ -57,6 +57,8 @@ class FileChannels {
   // Opens for byte access: read and write, else read only; a missing file is created empty
   // with createMissing set, else fails with fileNotFound. Never truncates. A file that is not a
   // regular file, or that could only be opened for writing, fails with pathFileAccessError.
+  // A file another program holds but lets others read opens for reading only, and its writes
+  // fail with permissionDenied; one it lets nobody read fails with permissionDenied.
   [[nodiscard]] Failure openByteFile(const Text& name, int channel, platform::MissingFile missing);
   // Opens a byte channel on a new, empty file that is to take the name's place as a whole: a
   // file of its own in the same directory, put there by putInPlace and removed when the
@@ -85,8 +87,8 @@ class FileChannels {
   // The same, with the count of bytes the file took before a failure: the bytes to put back
   // when a change is undone.
   [[nodiscard]] Written writeCountedAt(int channel, double position, const Text& bytes);
-  // Whether the file on the channel was opened for reading only: its writes are refused and
-  // leave it as it was.
+  // Whether the file on the channel was opened for reading only (it may only be read, or
+  // another program holds it): its writes are refused and leave it as it was.
   bool refusesWrites(int channel) const;
 
   // Puts what was written to the file on a channel on the disk: the failure as for a write; a

@@ -9,6 +9,8 @@ using platform::ErrorKind;
 
 bool refusesAccess(int error) { return platform::errorKind(error) == ErrorKind::accessRefused; }
 
+bool isHeldElsewhere(int error) { return platform::errorKind(error) == ErrorKind::inUse; }
+
 bool offersNoLocks(int error) { return platform::errorKind(error) == ErrorKind::noLocks; }
 
 Failure transferFailure(int error) {
