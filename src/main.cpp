@@ -13,6 +13,7 @@
 #include "console/tones.h"
 #include "files/file_channels.h"
 #include "platform/clock.h"
+#include "platform/program_help.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "platform/system_error.h"
@@ -142,14 +143,21 @@ void writeOutput(std::string_view bytes) {
 // file is changed after it, and the terminal is not left raw by an abort.
 void outOfMemory() { stopAtOnce("qvedit: out of memory\n"); }
 
-constexpr std::string_view kUsage =
-    "usage: qvedit [--version | --help]\n"
-    "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
-    "header values, offers to change each in place, and draws its map. It also exports a\n"
-    "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
-    "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
-    "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
-    "The manual page: qvedit(1).\n";
+// The usage, its last line naming the manual as this system has it.
+std::string usage() {
+  return "usage: qvedit [--version | --help]\n"
+         "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
+         "header values, offers to change each in place, and draws its map. It also exports a\n"
+         "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
+         "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
+         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n" +
+         qv::platform::manualLineOf("qvedit");
+}
+
+// --help, -h, and the system's own way of asking (/? on Windows).
+bool asksForHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || qv::platform::isSystemHelpRequest(argument);
+}
 
 // The program's own arguments, answered before the screen is touched; a run takes none. Gives
 // the exit status of a run that ends with the answer, nothing for a run that goes on.
@@ -158,9 +166,9 @@ std::optional<int> answerArguments(int argc, char** argv) {
     return std::nullopt;
   }
   const std::string_view argument = argv[1];
-  if (argc == 2 && (argument == "--version" || argument == "--help")) {
+  if (argc == 2 && (argument == "--version" || asksForHelp(argument))) {
     const std::string text =
-        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : std::string(kUsage);
+        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : usage();
     const int error = qv::platform::writeAll(kOutputFd, text);
     if (error != 0) {
       const std::string message =
@@ -171,11 +179,11 @@ std::optional<int> answerArguments(int argc, char** argv) {
     return 0;
   }
   const std::string_view unknown =
-      argument == "--version" || argument == "--help" ? std::string_view(argv[2]) : argument;
+      argument == "--version" || asksForHelp(argument) ? std::string_view(argv[2]) : argument;
   std::string message = "qvedit: unknown argument ";
   message += unknown;
   message += "\n";
-  message += kUsage;
+  message += usage();
   (void)qv::platform::writeAll(kErrorFd, message);
   return 2;
 }
