@@ -159,6 +159,29 @@ bool asksForHelp(std::string_view argument) {
   return argument == "--help" || argument == "-h" || qv::platform::isSystemHelpRequest(argument);
 }
 
+// Whether the run's window closes when it ends: a console on both sides that belongs to the
+// run alone (as after a double-click; never a shell's, never in pipe mode).
+bool windowClosesWithRun() {
+  return qv::platform::isTerminal(kInputFd) && qv::platform::isTerminal(kOutputFd) &&
+         qv::platform::consoleProcessCount() == 1;
+}
+
+// An answer to the arguments in a window that closes with the run (a ROM image dropped onto
+// qvedit.exe gives an unknown argument) stays until a key is pressed.
+void waitBeforeWindowCloses() {
+  if (!windowClosesWithRun()) {
+    return;
+  }
+  const qv::platform::TerminalSession session(kInputFd, qv::platform::kRawInput, kOutputFd,
+                                              qv::platform::kOutputAsItIs);
+  if (session.rawModeError() != 0 ||
+      qv::platform::writeAll(kOutputFd, qv::kCloseWindowMessage) != 0) {
+    return;
+  }
+  (void)qv::platform::readSome(kInputFd, -1, qv::platform::kUnbreakableRead);
+  (void)qv::platform::writeAll(kOutputFd, "\n");
+}
+
 // The program's own arguments, answered before the screen is touched; a run takes none. Gives
 // the exit status of a run that ends with the answer, nothing for a run that goes on.
 std::optional<int> answerArguments(int argc, char** argv) {
@@ -196,6 +219,7 @@ int main(int argc, char** argv) {
     return 255;
   }
   if (const std::optional<int> status = answerArguments(argc, argv)) {
+    waitBeforeWindowCloses();
     return *status;
   }
   qv::platform::ignoreFileSizeSignal();
@@ -242,6 +266,9 @@ int main(int argc, char** argv) {
   MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
+  if (keysAreRaw && windowClosesWithRun()) {
+    console.waitBeforeWindowCloses();
+  }
   qv::FileChannels files;
   runningConsole = &console;
   runningFiles = &files;

@@ -104,4 +104,11 @@ void stopAsJob();
 // is counted when fg continues it again.
 int continuesSoFar();
 
+// How many processes share the run's console (GetConsoleProcessList): 1 when the console was
+// opened for the run alone, as after a double-click, and closes with it; 2 or more when a
+// shell (cmd, PowerShell) started the run in its own. Under Wine, a console made for a program
+// started from a Linux terminal counts 1 as well. 0 without a console, and on a POSIX system,
+// where the terminal is not the run's to close.
+int consoleProcessCount();
+
 }  // namespace qv::platform

@@ -426,4 +426,6 @@ void stopAsJob() {
 
 int continuesSoFar() { return static_cast<int>(g_continues); }
 
+int consoleProcessCount() { return 0; }
+
 }  // namespace qv::platform

@@ -404,4 +404,9 @@ void stopAsJob() {}
 
 int continuesSoFar() { return 0; }
 
+int consoleProcessCount() {
+  DWORD processes[2] = {};
+  return static_cast<int>(GetConsoleProcessList(processes, 2));
+}
+
 }  // namespace qv::platform
