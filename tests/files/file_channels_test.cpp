@@ -455,14 +455,23 @@ TEST(FileChannels, TooManyOpenFilesIsCode67) {
   EXPECT_EQ("", *problems);
 }
 
-TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
+// A file another program holds but lets others read opens for reading only: it is shown and
+// exported, and only a change of it is refused as held (70).
+TEST(FileChannels, FileHeldByAnotherProgramIsReadAndItsChangeIsCode70) {
   // A running program cannot be opened for writing, even by one who may write it.
   const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
   FileChannels files;
   if (access(running.c_str(), W_OK) == 0) {
-    EXPECT_EQ(Failure::permissionDenied, files.openByteFile(running, 1, kMustExist));
+    ASSERT_EQ(Failure::none, files.openByteFile(running, 1, kMustExist));
+    EXPECT_TRUE(files.refusesWrites(1));
+    EXPECT_EQ(
+        "\x7f"
+        "ELF",
+        files.readBytesAt(1, 1, 4).value);
+    EXPECT_EQ(Failure::permissionDenied, files.writeBytesAt(1, 1, "\x7f"));
   }
-  // A lease makes an open wait for the holder to give the file up; it is refused at once.
+  // A lease makes an open for writing wait for the holder to give the file up; it is refused
+  // at once, and the open for reading, which a read lease lets through, is taken.
   TempDir dir;
   dir.write("leased.nes", "L");
   const std::optional<std::string> problems = inChildProcess(
@@ -473,8 +482,11 @@ TEST(FileChannels, FileHeldByAnotherProgramIsCode70) {
           return std::string("skip");
         }
         FileChannels channels;
-        return mismatch("open under a lease", Failure::permissionDenied,
-                        channels.openByteFile(dir.file("leased.nes"), 1, kMustExist));
+        const std::string opened =
+            mismatch("open under a lease", Failure::none,
+                     channels.openByteFile(dir.file("leased.nes"), 1, kMustExist));
+        return opened + mismatch("a change under a lease", Failure::permissionDenied,
+                                 channels.writeBytesAt(1, 1, "x"));
       },
       kAsCaller);
   ASSERT_TRUE(problems.has_value());
