@@ -197,9 +197,7 @@ TEST(FileLayerPosix, FileHeldByAnotherProgramIsReadAndItsChangeIsCode70) {
   if (access(running.c_str(), W_OK) == 0) {
     ASSERT_EQ(Failure::none, program.open(running, kMustExist));
     EXPECT_TRUE(program.refusesWrites());
-    EXPECT_EQ("\x7f"
-              "ELF",
-              program.readAt(1, 4).value);
+    EXPECT_EQ(std::string("\x7f") + "ELF", program.readAt(1, 4).value);
     EXPECT_EQ(Failure::permissionDenied, program.writeAt(1, "\x7f").failure);
   }
   // A lease makes an open for writing wait for the holder to give the file up; it is refused
