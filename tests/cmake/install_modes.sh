@@ -1,12 +1,13 @@
 #!/bin/sh
-# install_modes.sh BUILD_DIR WORK_DIR: installs the build into a staging directory under
+# install_modes.sh CMAKE BUILD_DIR WORK_DIR: installs the build into a staging directory under
 # umask 077, as a packager's cmake --install with DESTDIR does, and checks the modes: every
 # directory 0755, the programs 0755, every other file 0644.
 set -eu
-build=$1
-stage=$2/stage
+cmake=$1
+build=$2
+stage=$3/stage
 rm -rf "$stage"
-(umask 077 && DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null)
+(umask 077 && DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >/dev/null)
 wrong=$(
   find "$stage" -type d ! -perm 755
   find "$stage/usr/bin" -type f ! -perm 755
