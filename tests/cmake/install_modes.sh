@@ -7,7 +7,9 @@ cmake=$1
 build=$2
 stage=$3/stage
 rm -rf "$stage"
-(umask 077 && DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >/dev/null)
+# The other tests that install the build tree take the same lock (its install_manifest.txt).
+(umask 077 && DESTDIR=$stage flock "$build/test-install.lock" \
+  "$cmake" --install "$build" --prefix /usr >/dev/null)
 wrong=$(
   find "$stage" -type d ! -perm 755
   find "$stage/usr/bin" -type f ! -perm 755
