@@ -92,6 +92,7 @@ void ScreenConsole::finish() {
     answers_.awaitKey(ending_ == Ending::byFailure, screen_, output_);
     screen_.endLine();
   }
+  output_.giveBack();
   output_.flush();
 }
 

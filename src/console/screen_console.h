@@ -33,8 +33,8 @@ class ScreenConsole : public Console {
   [[noreturn]] void failUntrapped(Failure failure, const Text& location) override;
   void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
-  // key to return to system" and waits for a key; writes out what is buffered. Meant to come
-  // after the channels are closed; once only.
+  // key to return to system" and waits for a key; gives the device its own colours back and
+  // writes out what is buffered. Meant to come after the channels are closed; once only.
   void finish() override;
 
   const ScreenModel& screen() const { return screen_; }

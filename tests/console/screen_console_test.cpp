@@ -110,9 +110,9 @@ TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
   b.input.add("ab\x0c");
   b.input.add("c\r");
   EXPECT_EQ("abc", b.console.askText("t"));
-  EXPECT_EQ(1, b.output.returns);
-  // The prompt printed, then drawn again behind the device's return with the answer so far.
-  EXPECT_EQ(0u, b.output.events.find("t? <flush><rewind>t? <answer ab@2>")) << b.output.events;
+  EXPECT_EQ(0, b.output.returns);
+  // The prompt printed, then drawn again from the row's start with the answer so far.
+  EXPECT_EQ(0u, b.output.events.find("t? <flush><restart>t? <answer ab@2>")) << b.output.events;
   EXPECT_EQ("t? abc", b.row(1));
 }
 
@@ -155,7 +155,7 @@ TEST(ScreenConsole, TextAnswersAsTyped) {
     std::string keys;
     const char* answer;
   } kCases[] = {
-      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y\t"},
+      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y"},
       {"\"a,b\"\r", "a,b"}, {"Y\r", "Y"},       {"\xc3\xa9.nes\r", "\x82.nes"},
   };
   for (const auto& c : kCases) {

@@ -84,11 +84,13 @@ TEST(TerminalRenderer, EmitsColoursOnlyWhereTheyChange) {
 TEST(TerminalRenderer, ClearIsHomeAndEraseInTheCurrentBackground) {
   Rendered r;
   r.screen.clear();
-  // The first clear scrolls the user's screen into the scrollback first.
-  EXPECT_EQ("\x1b[24B" + std::string(24, '\n') + "\x1b[0;37;40m\x1b[H\x1b[2J", r.take());
+  // Every clear scrolls the screen into the scrollback first: the user's before the run, and
+  // an earlier page of the run.
+  const std::string scroll = "\x1b[24B" + std::string(24, '\n');
+  EXPECT_EQ(scroll + "\x1b[0;37;40m\x1b[H\x1b[2J", r.take());
   (void)r.screen.setColours(kYellow, kRed);
   r.screen.clear();
-  EXPECT_EQ("\x1b[93;41m\x1b[H\x1b[2J", r.take());
+  EXPECT_EQ(scroll + "\x1b[93;41m\x1b[H\x1b[2J", r.take());
 }
 
 TEST(TerminalRenderer, TheTypingModeIsTheCursorsShapeSentOnlyWhenItChanges) {

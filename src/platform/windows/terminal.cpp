@@ -14,9 +14,9 @@ namespace {
 
 using windows::handleOf;
 
-// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes and
-// shows the cursor.
-constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[?25h";
+// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes, erases
+// the screen below the cursor in the console's own colours and shows the cursor.
+constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[J\x1b[?25h";
 
 // The console as the run found it, given back on every way out. Written before the control
 // handler is installed, read by it on its own thread.
@@ -36,6 +36,8 @@ volatile LONG g_breakAsked = 0;
 // Set while the run's thread waits in a ReadFile of a pipe, which only a cancel ends.
 volatile LONG g_blockedInPipe = 0;
 HANDLE g_runThread = nullptr;
+// The console's size events so far (ENABLE_WINDOW_INPUT, while keys are read raw).
+volatile LONG g_resizes = 0;
 
 windows::KeyTranslator g_keys;
 // Bytes the console gave (a line, or the keys of several events) that a read did not take
@@ -162,6 +164,8 @@ ReadResult readKeyEvents(HANDLE console) {
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].EventType == KEY_EVENT) {
       g_pendingBytes += g_keys.bytesOf(records[i].Event.KeyEvent);
+    } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      InterlockedIncrement(&g_resizes);
     }
   }
   return result;
@@ -319,10 +323,14 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
     }
     if (ready) {
       if (keys) {
+        const LONG resizesBefore = g_resizes;
         result = readKeyEvents(handle);
         if (!result.ended && !g_pendingBytes.empty()) {
           result = takePending(result, maxBytes);
           break;
+        }
+        if (g_resizes != resizesBefore) {
+          break;  // the line editor follows the new width
         }
       } else {
         result = readFile(handle, maxBytes);
@@ -378,10 +386,12 @@ TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int output
     if (!GetConsoleMode(input, &g_saved.inputMode)) {
       rawModeError_ = static_cast<int>(GetLastError());
     } else {
-      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process.
+      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process; the
+      // window's size changes as events, for the line editor.
       const DWORD raw =
-          g_saved.inputMode &
-          ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+          (g_saved.inputMode &
+           ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) |
+          ENABLE_WINDOW_INPUT;
       if (SetConsoleMode(input, raw)) {
         g_saved.rawActive = 1;
       } else {
@@ -403,5 +413,9 @@ void restoreTerminal() { giveConsoleBack(); }
 void stopAsJob() {}
 
 int continuesSoFar() { return 0; }
+
+int resizesSoFar() { return static_cast<int>(g_resizes); }
+
+TerminalTraits terminalTraits() { return traitsOf(nullptr, std::getenv("NO_COLOR")); }
 
 }  // namespace qv::platform
