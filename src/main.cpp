@@ -106,20 +106,31 @@ class ShellJob : public qv::JobControl {
   int continuesSeen_ = 0;
 };
 
-// The width of the terminal on the output, asked again after each resize.
+// The width of the terminal on the output, asked again after each resize and each continue
+// (a window resized while the run was stopped sent its signal to the shell).
 class WindowWidth : public qv::TerminalWidth {
  public:
+  explicit WindowWidth(int columns) : columns_(columns) {}
   std::optional<int> takeChanged() override {
     const int resizes = qv::platform::resizesSoFar();
-    if (resizes == resizesSeen_) {
+    const int continues = qv::platform::continuesSoFar();
+    if (resizes == resizesSeen_ && continues == continuesSeen_) {
       return std::nullopt;
     }
     resizesSeen_ = resizes;
-    return qv::platform::terminalSize(kOutputFd).columns;
+    continuesSeen_ = continues;
+    const int columns = qv::platform::terminalSize(kOutputFd).columns;
+    if (columns == columns_) {
+      return std::nullopt;
+    }
+    columns_ = columns;
+    return columns;
   }
 
  private:
+  int columns_;
   int resizesSeen_ = 0;
+  int continuesSeen_ = 0;
 };
 
 // The screen is 80 columns wide; a terminal narrower than that at the start would wrap the
@@ -245,7 +256,7 @@ int main(int argc, char** argv) {
   qv::PipedAnswers piped(input);
   MachineClock clock;
   ShellJob job;
-  WindowWidth width;
+  WindowWidth width(size.columns);
   std::unique_ptr<qv::AnswerSource> lines;
   if (keysAreRaw) {
     lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job, width);

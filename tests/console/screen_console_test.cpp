@@ -111,9 +111,19 @@ TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
   b.input.add("c\r");
   EXPECT_EQ("abc", b.console.askText("t"));
   EXPECT_EQ(0, b.output.returns);
-  // The prompt printed, then drawn again from the row's start with the answer so far.
-  EXPECT_EQ(0u, b.output.events.find("t? <flush><restart>t? <answer ab@2>")) << b.output.events;
+  // The prompt printed, then drawn again from the row's start with the answer so far; the
+  // device is told where the answer starts first, as nothing of it was shown yet.
+  EXPECT_EQ(0u, b.output.events.find("t? <flush><answer @0><restart>t? <answer ab@2>"))
+      << b.output.events;
   EXPECT_EQ("t? abc", b.row(1));
+
+  // Ctrl-L before any key: the row once, from its start.
+  KeyboardBench first;
+  first.input.add("\x0c");
+  first.input.add("x\r");
+  EXPECT_EQ("x", first.console.askText("t"));
+  EXPECT_EQ(0u, first.output.events.find("t? <flush><answer @0><restart>t? <answer @0><flush>"))
+      << first.output.events;
 }
 
 TEST(ScreenConsole, TheTypingModeIsShownWhileAnAnswerIsTyped) {
