@@ -4,12 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_end.h"
 #include "support/console_fakes.h"
 #include "support/run_end_throws.h"
 #include "terminal/keyboard_answers.h"
+#include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
@@ -124,6 +126,46 @@ TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
   EXPECT_EQ("x", first.console.askText("t"));
   EXPECT_EQ(0u, first.output.events.find("t? <flush><answer @0><restart>t? <answer @0><flush>"))
       << first.output.events;
+}
+
+// The terminal's width as a test sets it: each change is told once.
+struct SetWidth : TerminalWidth {
+  std::optional<int> takeChanged() override { return std::exchange(changed, std::nullopt); }
+  std::optional<int> changed;
+};
+
+TEST(ScreenConsole, AWidthChangedDuringAnAnswerDrawsTheRowAndTheAnswerAgain) {
+  FakeClock clock;
+  FakeInput input{&clock};
+  RecordingOutput output;
+  RecordingTone tone;
+  Tones tones{clock, tone, [] {}};
+  SetWidth width;
+  KeyboardAnswers answers{input, clock, noJobControl(), width};
+  ScreenConsole console(output, answers, tones, kOffersKeyAtEnd);
+  input.add("ab");
+  input.addTimeout();  // the wait a resize ended
+  input.add("c\r");
+  input.onRead = [&] {
+    if (input.timeouts.size() == 2) {
+      width.changed = 40;
+    }
+  };
+  EXPECT_EQ("abc", console.askText("t"));
+  // Shown, then the new width, the prompt's row again and the answer drawn afresh behind it.
+  EXPECT_EQ(0u, output.events.find("t? <flush><answer ab@2><flush><width 40>t? <answer ab@2>"))
+      << output.events;
+
+  // A width told before the answer is shown only sets it: nothing is drawn again.
+  RecordingOutput before;
+  SetWidth narrowed;
+  narrowed.changed = 60;
+  KeyboardAnswers narrowAnswers{input, clock, noJobControl(), narrowed};
+  ScreenConsole narrowConsole(before, narrowAnswers, tones, kOffersKeyAtEnd);
+  input.onRead = {};
+  input.add("x\r");
+  EXPECT_EQ("x", narrowConsole.askText("t"));
+  EXPECT_EQ(0u, before.events.find("t? <width 60><flush>")) << before.events;
 }
 
 TEST(ScreenConsole, TheTypingModeIsShownWhileAnAnswerIsTyped) {
