@@ -66,11 +66,10 @@ void TerminalRenderer::showAnswer(const AnswerView& view) {
     // The cursor is right behind the lead cell, as the prompt left it: rows are counted from
     // the one where the prompt's row begins, which wraps at the terminal's width.
     editing_ = true;
-    const int lead = view.leadColumn - 1;
-    const int row = lead / width_;
-    const int column = lead % width_ + 1;
-    editCursor_ = EditCursor{row, std::min(column + 1, width_), column == width_};
-    lowestEditRow_ = row;
+    const Place lead = placeOf(static_cast<std::size_t>(view.leadColumn - 1));
+    const bool behind = lead.column == lastColumnOf(lead.row);
+    editCursor_ = EditCursor{lead.row, behind ? lead.column : lead.column + 1, behind};
+    lowestEditRow_ = lead.row;
     shownText_.clear();
   }
   lead_ = view.lead;
@@ -183,8 +182,7 @@ void TerminalRenderer::giveBack() {
 }
 
 void TerminalRenderer::placeCursor(std::size_t position) {
-  const std::size_t linear = static_cast<std::size_t>(leadColumn_ - 1) + position;
-  const int row = static_cast<int>(linear / static_cast<std::size_t>(width_));
+  const int row = placeOf(static_cast<std::size_t>(leadColumn_ - 1) + position).row;
   if (row <= lowestEditRow_) {
     editMoveTo(position);
     return;
@@ -293,7 +291,7 @@ void TerminalRenderer::editPut(const Cell& cell) {
     editCursor_.behindLastColumn = false;
   }
   putGlyph(cell);
-  if (editCursor_.column == width_) {
+  if (editCursor_.column == lastColumnOf(editCursor_.row)) {
     editCursor_.behindLastColumn = true;
   } else {
     ++editCursor_.column;
@@ -305,11 +303,27 @@ void TerminalRenderer::editMoveTo(std::size_t position) {
   moveToLinear(static_cast<std::size_t>(leadColumn_ - 1) + position);
 }
 
+TerminalRenderer::Place TerminalRenderer::placeOf(std::size_t linear) const {
+  // A row of the screen takes as many rows of the terminal as its 80 columns need at the
+  // terminal's width, and the next one begins on a row of its own (its line end is a CR LF),
+  // as the finished answer is printed.
+  const auto screenRow = static_cast<int>(linear / kScreenColumns);
+  const auto column = static_cast<int>(linear % kScreenColumns);
+  return Place{screenRow * rowsPerScreenRow() + column / width_, column % width_ + 1};
+}
+
+int TerminalRenderer::rowsPerScreenRow() const { return (kScreenColumns + width_ - 1) / width_; }
+
+int TerminalRenderer::lastColumnOf(int row) const {
+  const int rows = rowsPerScreenRow();
+  return row % rows == rows - 1 ? kScreenColumns - (rows - 1) * width_ : width_;
+}
+
 void TerminalRenderer::moveToLinear(std::size_t linear) {
   // linear 0 is the first cell of the prompt's row.
-  const auto width = static_cast<std::size_t>(width_);
-  const int row = static_cast<int>(linear / width);
-  const int column = static_cast<int>(linear % width) + 1;
+  const Place place = placeOf(linear);
+  const int row = place.row;
+  const int column = place.column;
   if (!editCursor_.behindLastColumn && row == editCursor_.row) {
     // On the same row: the shortest of backspaces, a move left, or CR and a move right.
     if (column == editCursor_.column) {

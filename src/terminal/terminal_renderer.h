@@ -53,7 +53,8 @@ struct TerminalAbilities {
 //                      again once the answer is done. Never without cursorShape.
 // While an answer is edited only what changed is written: a character appended is that
 // character, a cursor move is a move, an insert or a delete the rest of the line and a move
-// back. The answer wraps at the terminal's width as last told (widthChanged), at most 80.
+// back. The answer wraps at the terminal's width as last told (widthChanged), at most 80, and
+// at the end of each of the screen's 80-column rows, where the finished answer's line end comes.
 class TerminalRenderer : public ScreenOutput {
  public:
   using Write = std::function<void(std::string_view)>;
@@ -96,6 +97,16 @@ class TerminalRenderer : public ScreenOutput {
   void putGlyph(const Cell& cell);
   void editPut(const Cell& cell);
   void editMoveTo(std::size_t position);
+  // Where a cell of the answer's rows is on the terminal, from the first cell of the prompt's
+  // row (linear 0): the row counted from the prompt's, and the column.
+  struct Place {
+    int row = 0;
+    int column = 1;
+  };
+  Place placeOf(std::size_t linear) const;
+  int rowsPerScreenRow() const;
+  // The last column of a terminal row of the answer: the width, or the end of a screen row.
+  int lastColumnOf(int row) const;
   void moveToLinear(std::size_t linear);
   void placeCursor(std::size_t position);
   static std::string rightBy(int columns);
