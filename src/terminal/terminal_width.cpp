@@ -1,5 +1,7 @@
 #include "terminal/terminal_width.h"
 
+#include "console/screen_model.h"
+
 namespace qv {
 
 TerminalWidth& fixedWidth() {
@@ -10,5 +12,7 @@ TerminalWidth& fixedWidth() {
   static FixedWidth fixed;
   return fixed;
 }
+
+bool isNarrowTerminal(int columns) { return columns > 0 && columns < ScreenModel::kColumns; }
 
 }  // namespace qv

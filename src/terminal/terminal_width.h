@@ -16,4 +16,10 @@ class TerminalWidth {
 // For a terminal whose width never changes (or is never told).
 TerminalWidth& fixedWidth();
 
+// Whether a terminal of that many columns is too narrow for the screen at the start. The
+// screen is 80 columns wide; a narrower terminal would wrap the rows at its own width and draw
+// an edited answer over itself, so the run types in its line mode instead. A size it does not
+// report (0) runs as a wide one.
+bool isNarrowTerminal(int columns);
+
 }  // namespace qv

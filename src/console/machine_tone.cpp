@@ -1,0 +1,17 @@
+#include "console/machine_tone.h"
+
+namespace qv {
+
+void MachineTone::start(int frequencyHz, Duration length) {
+  if (audible_) {
+    device_.start(frequencyHz, length);
+  }
+}
+
+void MachineTone::stop() {
+  if (audible_) {
+    device_.stop();
+  }
+}
+
+}  // namespace qv
