@@ -90,6 +90,32 @@ void stopThe(StopBy stop, PtySession& s, pid_t pid) {
   ASSERT_TRUE(s.waitUntil([&] { return rowsShowing(s, "Stopped") > stoppedRows; }, "Stopped"));
 }
 
+constexpr const char* kHitAnyKey = "Hit any key to return to system";
+
+// Breaks the run at a prompt (Ctrl-C), which then asks for a key.
+void breakAtThePrompt(PtySession& s) {
+  s.send("\x03");
+  ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, kHitAnyKey));
+}
+
+// The ending every test here comes to once the run asks for a key: the key ends the run (and
+// shownAfter, if any, shows what the job printed after it), the shell has its prompt back with
+// its own settings, the cursor shown and its own colours, and exit ends the shell with the
+// status of its last job.
+void leaveTheRunAndTheShell(PtySession& s, const termios& shellSettings, int lastJobStatus = 0,
+                            const char* shownAfter = nullptr) {
+  s.send("k");
+  if (shownAfter != nullptr) {
+    ASSERT_TRUE(s.waitForText(shownAfter));
+  }
+  ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+  EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
+  EXPECT_TRUE(s.cursor().visible);
+  EXPECT_EQ(kDefaultColour, s.pen().foreground);
+  s.sendLine("exit");
+  EXPECT_EQ(lastJobStatus, s.waitForExit());
+}
+
 TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint) {
   for (const Shell& shell : shells()) {
     for (const StopBy stop : {StopBy::ctrlZ, StopBy::sigtstp, StopBy::sigstop}) {
@@ -131,9 +157,7 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
       EXPECT_EQ(static_cast<int>(std::string(kModePrompt).size()) + 2, s.cursor().column);
 
       // Stopped again at "Hit any key": once continued the row that asks is shown again.
-      s.send("\x03");
-      constexpr const char* kHitAnyKey = "Hit any key to return to system";
-      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, kHitAnyKey));
+      breakAtThePrompt(s);
       stopThe(stop, s, pid);
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       if (stop != StopBy::sigstop) {
@@ -144,13 +168,7 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
       EXPECT_EQ(static_cast<int>(std::string(kHitAnyKey).size()) + 1, s.cursor().column);
       ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
 
-      s.send("k");
-      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
-      EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
-      EXPECT_TRUE(s.cursor().visible);
-      EXPECT_EQ(kDefaultColour, s.pen().foreground);
-      s.sendLine("exit");
-      EXPECT_EQ(0, s.waitForExit());
+      leaveTheRunAndTheShell(s, shellSettings);
     }
   }
 }
@@ -190,6 +208,7 @@ TEST(JobControlE2e, CtrlZLeavesTheAnswerWholeForTheShell) {
     ws.writeFiles();
     PtySession s(ws.dir.path(), shell.command);
     ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+    const termios shellSettings = s.termiosNow();
     s.sendLine(QVEDIT_BINARY);
     ASSERT_TRUE(s.waitForText(kModePrompt));
     const int answerColumn = static_cast<int>(std::string(kModePrompt).size()) + 1;
@@ -213,12 +232,8 @@ TEST(JobControlE2e, CtrlZLeavesTheAnswerWholeForTheShell) {
                  s.cursor().column == answerColumn;
         },
         "the answer again, the cursor on its first character"));
-    s.send("\x03");
-    ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
-    s.send("k");
-    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
-    s.sendLine("exit");
-    EXPECT_EQ(0, s.waitForExit());
+    breakAtThePrompt(s);
+    leaveTheRunAndTheShell(s, shellSettings);
   }
 }
 
@@ -233,6 +248,7 @@ TEST(JobControlE2e, AContinueInTheBackgroundDrawsNothingOverTheShell) {
       ws.writeFiles();
       PtySession s(ws.dir.path(), shell.command);
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
+      const termios shellSettings = s.termiosNow();
       s.sendLine(std::string("sh -c 'echo $$ >qv.pid; exec ") + QVEDIT_BINARY + "'");
       ASSERT_TRUE(s.waitForText(kModePrompt));
       s.send("r");
@@ -277,12 +293,8 @@ TEST(JobControlE2e, AContinueInTheBackgroundDrawsNothingOverTheShell) {
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
                               "the prompt's row drawn again"));
       ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
-      s.send("\x03");
-      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
-      s.send("k");
-      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
-      s.sendLine("exit");
-      EXPECT_EQ(0, s.waitForExit());
+      breakAtThePrompt(s);
+      leaveTheRunAndTheShell(s, shellSettings);
     }
   }
 }
@@ -321,14 +333,9 @@ TEST(JobControlE2e, OneCtrlZStopsTheWholeJobUnderAWrapper) {
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == std::string(kModePrompt) + "r"; },
                               "the prompt's row drawn again"));
       ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
-      s.send("\x7f\x03");
-      ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
-      s.send("k");
-      ASSERT_TRUE(s.waitForText(byTime ? "timed" : "wrapper-done"));
-      ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
-      EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
-      s.sendLine("exit");
-      EXPECT_EQ(0, s.waitForExit());
+      s.send("\x7f");
+      breakAtThePrompt(s);
+      leaveTheRunAndTheShell(s, shellSettings, 0, byTime ? "timed" : "wrapper-done");
     }
   }
 }
@@ -369,13 +376,8 @@ TEST(JobControlE2e, StartedInTheBackgroundItRunsRawOnceBroughtToTheForeground) {
                             "the edited answer, shown once"));
     s.send("\r");
     ASSERT_TRUE(s.waitForText("Invalid answer"));
-    s.send("\x03");
-    ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
-    s.send("k");
-    ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
-    EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
-    s.sendLine("exit");
-    EXPECT_EQ(0, s.waitForExit());
+    breakAtThePrompt(s);
+    leaveTheRunAndTheShell(s, shellSettings);
   }
 }
 
