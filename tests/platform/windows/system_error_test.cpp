@@ -1,49 +1,153 @@
-// Windows' error codes mean the same failures as their POSIX counterparts do.
+// What each failure code of the file layer stands for on Windows, tied to a cause made for real:
+// the error code the system gives for it goes through the file layer's mapping, so a wrong entry
+// in that mapping fails here, whatever the test would say about the code's number.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
+#include <string>
+
 #include "files/system_errors.h"
+#include "platform/file_system.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
-TEST(WindowsSystemErrors, EachCodeIsTheFailureOfItsMeaning) {
+using platform::FileAccess;
+using platform::MissingFile;
+
+// The error an open of the name gives, for real.
+int openError(const std::string& name, FileAccess access) {
+  const platform::OpenedFile opened = platform::openFile(name, access, MissingFile::mustExist);
+  if (opened.descriptor >= 0) {
+    platform::closeFile(opened.descriptor);
+  }
+  return opened.error;
+}
+
+// Another program's handle on a file of the directory, shared as it says.
+class OtherHandle {
+ public:
+  OtherHandle(const test::TempDir& dir, const char* name, DWORD share)
+      : handle_(CreateFileW((dir.path() / test::pathOfUtf8(name)).wstring().c_str(),
+                            GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) {}
+  ~OtherHandle() { CloseHandle(handle_); }
+  OtherHandle(const OtherHandle&) = delete;
+  OtherHandle& operator=(const OtherHandle&) = delete;
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+const std::string kLongPart(300, 'x');
+
+TEST(WindowsSystemErrors, EachOpeningFailureIsTheCodeOfItsCause) {
   struct {
-    DWORD error;
-    Failure opening;
-    Failure transfer;
+    const char* what;
+    // The error the cause gives, and the name it opened (an opening's code may look at it).
+    std::function<int(const test::TempDir&)> make;
+    const char* name;
+    Failure code;
     bool refusesAccess;
   } kCases[] = {
-      {ERROR_FILE_NOT_FOUND, Failure::fileNotFound, Failure::pathFileAccessError, false},
-      {ERROR_PATH_NOT_FOUND, Failure::pathNotFound, Failure::pathFileAccessError, false},
-      {ERROR_INVALID_DRIVE, Failure::pathNotFound, Failure::pathFileAccessError, false},
-      {ERROR_DIRECTORY, Failure::pathNotFound, Failure::pathFileAccessError, false},
-      // Refused: the next access is tried; the last refusal is 75.
-      {ERROR_ACCESS_DENIED, Failure::pathFileAccessError, Failure::pathFileAccessError, true},
-      {ERROR_WRITE_PROTECT, Failure::pathFileAccessError, Failure::pathFileAccessError, true},
-      {ERROR_SHARING_VIOLATION, Failure::permissionDenied, Failure::permissionDenied, false},
-      {ERROR_LOCK_VIOLATION, Failure::permissionDenied, Failure::permissionDenied, false},
-      {ERROR_DISK_FULL, Failure::diskFull, Failure::diskFull, false},
-      {ERROR_HANDLE_DISK_FULL, Failure::diskFull, Failure::diskFull, false},
-      {ERROR_FILE_TOO_LARGE, Failure::pathFileAccessError, Failure::diskFull, false},
-      {ERROR_TOO_MANY_OPEN_FILES, Failure::tooManyFiles, Failure::tooManyFiles, false},
-      {ERROR_INVALID_NAME, Failure::badFileName, Failure::pathFileAccessError, false},
-      {ERROR_FILENAME_EXCED_RANGE, Failure::badFileName, Failure::pathFileAccessError, false},
-      {ERROR_NO_UNICODE_TRANSLATION, Failure::badFileName, Failure::pathFileAccessError, false},
-      {ERROR_BAD_DEVICE, Failure::pathFileAccessError, Failure::pathFileAccessError, false},
-      {ERROR_GEN_FAILURE, Failure::pathFileAccessError, Failure::pathFileAccessError, false},
+      {"a missing file",
+       [](const test::TempDir& dir) { return openError(dir.file("x.nes"), FileAccess::readOnly); },
+       "x.nes", Failure::fileNotFound, false},
+      {"a missing directory on the way",
+       [](const test::TempDir& dir) {
+         return openError(dir.file("gone/x.nes"), FileAccess::readOnly);
+       },
+       "gone/x.nes", Failure::pathNotFound, false},
+      {"a name the system cannot take",
+       [](const test::TempDir& dir) { return openError(dir.file("a<b"), FileAccess::readOnly); },
+       "a<b", Failure::badFileName, false},
+      {"a name part longer than the file system takes",
+       [](const test::TempDir& dir) {
+         return openError(dir.file(kLongPart), FileAccess::readOnly);
+       },
+       "x.nes", Failure::badFileName, false},
+      {"a file another program holds unshared",
+       [](const test::TempDir& dir) {
+         dir.write("x.nes", "");
+         const OtherHandle holder(dir, "x.nes", 0);
+         return openError(dir.file("x.nes"), FileAccess::readOnly);
+       },
+       "x.nes", Failure::permissionDenied, false},
+      {"a read-only file opened for writing",
+       [](const test::TempDir& dir) {
+         dir.write("x.nes", "");
+         const std::wstring wide = (dir.path() / L"x.nes").wstring();
+         SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY);
+         const int error = openError(dir.file("x.nes"), FileAccess::readWrite);
+         SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+         return error;
+       },
+       "x.nes", Failure::pathFileAccessError, true},
   };
   for (const auto& c : kCases) {
-    const int error = static_cast<int>(c.error);
-    EXPECT_EQ(c.opening, openFailure(platform::systemFileSystem(), error, "x")) << c.error;
-    EXPECT_EQ(c.transfer, transferFailure(error)) << c.error;
-    EXPECT_EQ(c.refusesAccess, refusesAccess(error)) << c.error;
+    SCOPED_TRACE(c.what);
+    const test::TempDir dir;
+    const int error = c.make(dir);
+    ASSERT_NE(0, error) << "the cause did not fail";
+    EXPECT_EQ(c.code, openFailure(platform::systemFileSystem(), error, dir.file(c.name)))
+        << "error " << error;
+    EXPECT_EQ(c.refusesAccess, refusesAccess(error)) << "error " << error;
   }
+}
+
+TEST(WindowsSystemErrors, ALockAnotherFileHoldsIsTheCodeOfAHeldFile) {
+  const test::TempDir dir;
+  dir.write("x.nes", "abc");
+  const OtherHandle holder(dir, "x.nes", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(holder.handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                         MAXDWORD, MAXDWORD, &whole));
+  const platform::OpenedFile opened =
+      platform::openFile(dir.file("x.nes"), FileAccess::readOnly, MissingFile::mustExist);
+  ASSERT_GE(opened.descriptor, 0) << opened.error;
+  const int held = platform::tryLockFile(opened.descriptor, platform::LockKind::shared);
+  platform::closeFile(opened.descriptor);
+  UnlockFileEx(holder.handle(), 0, MAXDWORD, MAXDWORD, &whole);
+  ASSERT_NE(0, held);
+  // The error a locked range gives a read or a write too: the file is held.
+  EXPECT_EQ(Failure::permissionDenied, transferFailure(held)) << held;
+  // Waited for, not taken for a file system without locks.
+  EXPECT_FALSE(offersNoLocks(held)) << held;
   EXPECT_EQ(Failure::none, transferFailure(0));
-  // A file system without locks lets the change go on unlocked; a held lock is waited for.
+}
+
+// The codes no test can cause on demand here (a full disk, a file too large, no handle left,
+// a failing device) mean what their kin of the same kind mean, the kin tied to a cause above
+// or to each other.
+TEST(WindowsSystemErrors, ErrorsNoTestCanCauseMeanWhatTheirKinMean) {
+  const test::TempDir dir;
+  auto& files = platform::systemFileSystem();
+  const std::string name = dir.file("x.nes");
+  EXPECT_EQ(transferFailure(ERROR_DISK_FULL), transferFailure(ERROR_HANDLE_DISK_FULL));
+  EXPECT_EQ(Failure::diskFull, transferFailure(ERROR_DISK_FULL));
+  EXPECT_EQ(Failure::diskFull, transferFailure(ERROR_FILE_TOO_LARGE));
+  EXPECT_EQ(Failure::tooManyFiles, openFailure(files, ERROR_TOO_MANY_OPEN_FILES, name));
+  const int missingDirectory = openError(dir.file("gone/x.nes"), FileAccess::readOnly);
+  for (const long missing : {ERROR_INVALID_DRIVE, ERROR_DIRECTORY}) {
+    EXPECT_EQ(openFailure(files, missingDirectory, name),
+              openFailure(files, static_cast<int>(missing), name))
+        << missing;
+  }
+  const int badName = openError(dir.file("a<b"), FileAccess::readOnly);
+  for (const long bad : {ERROR_FILENAME_EXCED_RANGE, ERROR_NO_UNICODE_TRANSLATION}) {
+    EXPECT_EQ(openFailure(files, badName, name), openFailure(files, static_cast<int>(bad), name))
+        << bad;
+  }
+  EXPECT_TRUE(refusesAccess(ERROR_WRITE_PROTECT));
+  for (const long failing : {ERROR_BAD_DEVICE, ERROR_GEN_FAILURE}) {
+    EXPECT_EQ(Failure::pathFileAccessError, transferFailure(static_cast<int>(failing))) << failing;
+  }
+  // A file system without locks lets the change go on unlocked.
   EXPECT_TRUE(offersNoLocks(ERROR_NOT_SUPPORTED));
   EXPECT_TRUE(offersNoLocks(ERROR_INVALID_FUNCTION));
-  EXPECT_FALSE(offersNoLocks(ERROR_LOCK_VIOLATION));
 }
 
 }  // namespace
