@@ -45,7 +45,9 @@ class ScreenConsole : public Console {
   // readable. Only for a console whose keys the answers read.
   void waitBeforeWindowCloses() { closesWindow_ = true; }
 
-  const ScreenModel& screen() const { return screen_; }
+  // The screen model behind the console, for the tests that read it cell by cell
+  // (tests/support/screen_of.h defines it); the program reads the screen through its device.
+  friend inline const ScreenModel& screenOf(const ScreenConsole& console);
 
  private:
   enum class Ending { normal, byBreak, byFailure };

@@ -83,7 +83,6 @@ class KeyDecoder {
 
   // The next decoded key, oldest first.
   std::optional<Key> takeKey();
-  bool hasKey() const { return !keys_.empty(); }
   // Whether the bytes so far end inside a key: an ESC, a sequence or a UTF-8 character begun.
   bool isWithinKey() const { return state_ != State::ground; }
   // Forgets every key decoded and every sequence begun.

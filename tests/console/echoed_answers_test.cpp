@@ -9,6 +9,7 @@
 #include "console/screen_console.h"
 #include "console/tones.h"
 #include "support/console_fakes.h"
+#include "support/screen_of.h"
 
 namespace qv {
 namespace {
@@ -53,10 +54,10 @@ TEST(EchoedAnswers, TheTerminalsEchoIsNotWrittenAgainButTheScreenHoldsIt) {
   EXPECT_EQ("", b.console.askText("more"));
   b.console.printText("next", true);
   EXPECT_EQ("name? <rewind>more? <rewind>next|", b.device.events);
-  EXPECT_EQ("name? " + std::string(74, 'a'), b.console.screen().rowText(1));
-  EXPECT_EQ(std::string(26, 'a') + std::string(54, ' '), b.console.screen().rowText(2));
-  EXPECT_EQ("more? ", b.console.screen().rowText(3).substr(0, 6));
-  EXPECT_EQ(5, b.console.screen().cursorRow());
+  EXPECT_EQ("name? " + std::string(74, 'a'), screenOf(b.console).rowText(1));
+  EXPECT_EQ(std::string(26, 'a') + std::string(54, ' '), screenOf(b.console).rowText(2));
+  EXPECT_EQ("more? ", screenOf(b.console).rowText(3).substr(0, 6));
+  EXPECT_EQ(5, screenOf(b.console).cursorRow());
 }
 
 TEST(EchoedAnswers, ABreakIsWrittenBehindWhatTheTerminalShows) {

@@ -10,6 +10,7 @@
 #include "base/run_end.h"
 #include "support/console_fakes.h"
 #include "support/run_end_throws.h"
+#include "support/screen_of.h"
 #include "terminal/keyboard_answers.h"
 #include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
@@ -44,7 +45,7 @@ struct KeyboardBench {
 
   // A row of the screen without its trailing blanks.
   std::string row(int number) const {
-    const std::string text = console.screen().rowText(number);
+    const std::string text = screenOf(console).rowText(number);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   int endedWith(const std::function<void()>& run) { return exitStatusOfRun(run); }
@@ -68,7 +69,7 @@ TEST(ScreenConsole, The256thCharacterRingsTheBellAndIsNotTaken) {
   EXPECT_EQ(std::string(80, 'a'), b.row(2));
   EXPECT_EQ(std::string(80, 'a'), b.row(3));
   EXPECT_EQ(std::string(43, 'a'), b.row(4));
-  EXPECT_EQ(5, b.console.screen().cursorRow());
+  EXPECT_EQ(5, screenOf(b.console).cursorRow());
 }
 
 TEST(ScreenConsole, OverwriteAtTheLimitButNotInsert) {
@@ -263,7 +264,7 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
   EXPECT_EQ("name? ab*Break*", b.row(1));
   b.console.finish();
   EXPECT_EQ("Hit any key to return to system", b.row(2));
-  EXPECT_EQ(3, b.console.screen().cursorRow());
+  EXPECT_EQ(3, screenOf(b.console).cursorRow());
   EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
   b.console.finish();
   EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";
@@ -281,7 +282,7 @@ TEST(ScreenConsole, AWindowThatClosesWithTheRunWaitsForAKeyOnceAtEveryEnd) {
     b.console.finish();
     EXPECT_EQ("the map's last row", b.row(1));
     EXPECT_EQ(kCloseWindowMessage, b.row(2));
-    EXPECT_EQ(3, b.console.screen().cursorRow());
+    EXPECT_EQ(3, screenOf(b.console).cursorRow());
     EXPECT_EQ(1u, b.input.timeouts.size()) << "one key awaited";
   }
   {
@@ -355,7 +356,7 @@ TEST(ScreenConsole, BreakWithARedirectedSideDoesNotWaitForAKey) {
   b.console.finish();
   EXPECT_EQ("level number?? *Break*", b.row(1));
   EXPECT_EQ("", b.row(2));
-  EXPECT_EQ(2, b.console.screen().cursorRow());
+  EXPECT_EQ(2, screenOf(b.console).cursorRow());
   EXPECT_EQ(1u, b.input.timeouts.size());
 }
 
@@ -365,7 +366,7 @@ TEST(ScreenConsole, EndOfInputEndsTheRunWithTheFinalReport) {
   EXPECT_EQ(255, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
   EXPECT_EQ("level number?? 1", b.row(1).substr(0, 16));
   EXPECT_EQ("Input past end of file at prompt \"level number?\"", b.row(2));
-  EXPECT_EQ(3, b.console.screen().cursorRow());
+  EXPECT_EQ(3, screenOf(b.console).cursorRow());
 }
 
 TEST(ScreenConsole, UntrappedFailureWaitsForAKeyAfterDroppingTypeAhead) {
@@ -393,7 +394,7 @@ TEST(ScreenConsole, PrintsUnderTheFitRuleAndTheNumberFormat) {
   b.console.printText("ERROR CODE", false);
   b.console.printNumber(5, true);
   EXPECT_EQ("ERROR CODE 5", b.row(3));
-  EXPECT_EQ(' ', b.console.screen().cellAt(3, 13).byte);
+  EXPECT_EQ(' ', screenOf(b.console).cellAt(3, 13).byte);
   b.console.printInField("abc", 2);
   b.console.printNumber(-2, false);
   EXPECT_EQ("ab-2", b.row(4));
@@ -407,10 +408,10 @@ TEST(ScreenConsole, ColoursStayInForceAcrossPrompts) {
   ASSERT_EQ(Failure::none, b.console.setColours(kCyan, kBlue));
   b.input.add("x\r");
   (void)b.console.askText("t");
-  EXPECT_EQ((Cell{'t', kCyan, kBlue}), b.console.screen().cellAt(1, 1));
-  EXPECT_EQ((Cell{'x', kCyan, kBlue}), b.console.screen().cellAt(1, 4));
+  EXPECT_EQ((Cell{'t', kCyan, kBlue}), screenOf(b.console).cellAt(1, 1));
+  EXPECT_EQ((Cell{'x', kCyan, kBlue}), screenOf(b.console).cellAt(1, 4));
   b.console.printText("after", false);
-  EXPECT_EQ((Cell{'a', kCyan, kBlue}), b.console.screen().cellAt(2, 1));
+  EXPECT_EQ((Cell{'a', kCyan, kBlue}), screenOf(b.console).cellAt(2, 1));
 }
 
 // A console reading lines of a redirected input, writing a transcript.

@@ -14,6 +14,7 @@
 #include "console/tones.h"
 #include "support/console_fakes.h"
 #include "support/run_end_throws.h"
+#include "support/screen_of.h"
 #include "transcript/piped_answers.h"
 
 namespace qv::test {
@@ -107,7 +108,7 @@ class FakeConsole : public Console {
     }
     return all;
   }
-  const ScreenModel& screen() const { return devices_->console.screen(); }
+  const ScreenModel& screen() const { return screenOf(devices_->console); }
 
   std::vector<Item> items;
   std::vector<Tone> tones;

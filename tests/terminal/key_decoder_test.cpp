@@ -222,11 +222,11 @@ TEST(KeyDecoder, ASequenceTooLongIsDroppedAndWhatFollowsCounts) {
 TEST(KeyDecoder, LoneEscapeIsDecidedByTheWait) {
   KeyDecoder decoder;
   decoder.feed("\x1b", kStart);
-  EXPECT_FALSE(decoder.hasKey());
+  EXPECT_FALSE(decoder.takeKey());
   ASSERT_EQ(kStart + KeyDecoder::kEscapeWait, decoder.deadline());
 
   decoder.expire(kStart + KeyDecoder::kEscapeWait - Duration(1));
-  EXPECT_FALSE(decoder.hasKey());
+  EXPECT_FALSE(decoder.takeKey());
   decoder.expire(kStart + KeyDecoder::kEscapeWait);
   EXPECT_EQ(kEscape, decoder.takeKey());
   EXPECT_FALSE(decoder.deadline());

@@ -19,6 +19,7 @@
 #include "console/tones.h"
 #include "support/console_fakes.h"
 #include "support/run_end_throws.h"
+#include "support/screen_of.h"
 #include "support/terminal_emulator.h"
 #include "terminal/keyboard_answers.h"
 #include "terminal/terminal_renderer.h"
@@ -180,7 +181,7 @@ class RandomSession {
         break;
       }
       case 9: {
-        const int column = bench_.console.screen().cursorColumn();
+        const int column = screenOf(bench_.console).cursorColumn();
         const int width =
             column <= ScreenModel::kColumns ? upTo(ScreenModel::kColumns + 1 - column) : 0;
         const int foreground = upTo(31);
@@ -238,7 +239,7 @@ class RandomSession {
 
   bool matches() {
     bench_.renderer.flush();
-    const std::string found = differences(bench_.console.screen(), bench_.terminal);
+    const std::string found = differences(screenOf(bench_.console), bench_.terminal);
     if (!found.empty()) {
       ADD_FAILURE() << found << "after:\n" << log_.str() << bench_.terminal.screenDump();
     }
@@ -317,7 +318,7 @@ TEST(TerminalRenderer, RandomAnswersOnANarrowTerminalShowWhatIsTaken) {
 
     // The prompt, "? " and the answer, cut into the screen's rows of 80, each of those cut at
     // the terminal's width.
-    const ScreenModel& model = console.screen();
+    const ScreenModel& model = screenOf(console);
     const int printed = promptLength + 2 + static_cast<int>(answer.size());
     ASSERT_EQ((printed + ScreenModel::kColumns - 1) / ScreenModel::kColumns + 1, model.cursorRow());
     int terminalRow = 1;

@@ -97,7 +97,7 @@ TEST(ConsoleKeys, TheDecoderReadsTheTranslatedKeys) {
     EXPECT_EQ(expected.kind, key->kind);
     EXPECT_EQ(expected.byte, key->byte);
   }
-  EXPECT_FALSE(decoder.hasKey());
+  EXPECT_FALSE(decoder.takeKey());
 }
 
 }  // namespace
