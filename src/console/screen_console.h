@@ -8,10 +8,6 @@
 
 namespace qv {
 
-// A run ended by a break or a failure gives the screen back without waiting for a key (the
-// input or the output is redirected).
-inline constexpr bool kGivesScreenBackAtOnce = false;
-
 // The last line of a run whose window closes with it.
 inline constexpr const char* kCloseWindowMessage = "Press any key to close this window.";
 

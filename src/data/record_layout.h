@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace qv {
@@ -26,6 +25,5 @@ inline constexpr int kMapLast = kMapFirst + kMapColumns * kMapRows - 1;
 // position kDumpRecordBase + k of the dump.
 inline constexpr std::string_view kDumpSignature = "ZUNK LEVEL DUMP!";
 inline constexpr int kDumpRecordBase = static_cast<int>(kDumpSignature.size()) + 1;
-inline constexpr std::size_t kDumpLength = kDumpSignature.size() + kRecordLength;
 
 }  // namespace qv
