@@ -63,14 +63,6 @@ const Cell& ScreenModel::cellAt(int row, int column) const {
   return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
-std::string ScreenModel::rowText(int row) const {
-  std::string text;
-  for (const Cell& cell : cells_[static_cast<std::size_t>(row - 1)]) {
-    text += static_cast<char>(cell.byte);
-  }
-  return text;
-}
-
 Cell ScreenModel::cellBeforeCursor() const { return cellAt(row_, std::max(column_ - 1, 1)); }
 
 void ScreenModel::printCharacter(std::uint8_t byte) {

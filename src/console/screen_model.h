@@ -40,8 +40,6 @@ class ScreenModel {
   void bell();
 
   const Cell& cellAt(int row, int column) const;
-  // The bytes of a row, trailing blanks included.
-  std::string rowText(int row) const;
   int cursorRow() const { return row_; }
   // 1..80, or kBehindRow.
   int cursorColumn() const { return column_; }

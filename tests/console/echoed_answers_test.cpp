@@ -54,9 +54,9 @@ TEST(EchoedAnswers, TheTerminalsEchoIsNotWrittenAgainButTheScreenHoldsIt) {
   EXPECT_EQ("", b.console.askText("more"));
   b.console.printText("next", true);
   EXPECT_EQ("name? <rewind>more? <rewind>next|", b.device.events);
-  EXPECT_EQ("name? " + std::string(74, 'a'), screenOf(b.console).rowText(1));
-  EXPECT_EQ(std::string(26, 'a') + std::string(54, ' '), screenOf(b.console).rowText(2));
-  EXPECT_EQ("more? ", screenOf(b.console).rowText(3).substr(0, 6));
+  EXPECT_EQ("name? " + std::string(74, 'a'), rowTextOf(screenOf(b.console), 1));
+  EXPECT_EQ(std::string(26, 'a') + std::string(54, ' '), rowTextOf(screenOf(b.console), 2));
+  EXPECT_EQ("more? ", rowTextOf(screenOf(b.console), 3).substr(0, 6));
   EXPECT_EQ(5, screenOf(b.console).cursorRow());
 }
 

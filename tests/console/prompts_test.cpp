@@ -7,6 +7,7 @@
 
 #include "base/number_syntax.h"
 #include "support/console_fakes.h"
+#include "support/screen_of.h"
 
 namespace qv {
 namespace {
@@ -58,7 +59,7 @@ struct PromptScreen {
     };
   }
   std::string row(int number) const {
-    const std::string text = screen.rowText(number);
+    const std::string text = rowTextOf(screen, number);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 };

@@ -45,7 +45,7 @@ struct KeyboardBench {
 
   // A row of the screen without its trailing blanks.
   std::string row(int number) const {
-    const std::string text = screenOf(console).rowText(number);
+    const std::string text = rowTextOf(screenOf(console), number);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   int endedWith(const std::function<void()>& run) { return exitStatusOfRun(run); }

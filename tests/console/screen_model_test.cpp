@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "support/console_fakes.h"
+#include "support/screen_of.h"
 
 namespace qv {
 namespace {
@@ -63,9 +64,9 @@ TEST(ScreenModel, ItemLongerThanARowWrapsAfterTheLineEnd) {
   ScreenModel screen(output);
   moveToColumn(screen, 10);
   screen.printItem(std::string(100, 'x'));
-  EXPECT_EQ(std::string(9, '-') + std::string(71, ' '), screen.rowText(1));
-  EXPECT_EQ(std::string(80, 'x'), screen.rowText(2));
-  EXPECT_EQ(std::string(20, 'x') + std::string(60, ' '), screen.rowText(3));
+  EXPECT_EQ(std::string(9, '-') + std::string(71, ' '), rowTextOf(screen, 1));
+  EXPECT_EQ(std::string(80, 'x'), rowTextOf(screen, 2));
+  EXPECT_EQ(std::string(20, 'x') + std::string(60, ' '), rowTextOf(screen, 3));
   EXPECT_EQ((Position{3, 21}), cursorOf(screen));
 }
 
@@ -108,15 +109,15 @@ TEST(ScreenModel, ScrollsWithinTwentyFourRowsAndNeverWritesRow25) {
     screen.endLine();
   }
   EXPECT_EQ((Position{24, 1}), cursorOf(screen));
-  EXPECT_EQ("line 8", screen.rowText(1).substr(0, 6));
-  EXPECT_EQ("line 30", screen.rowText(23).substr(0, 7));
-  EXPECT_EQ(std::string(80, ' '), screen.rowText(24));
-  EXPECT_EQ(std::string(80, ' '), screen.rowText(25));
+  EXPECT_EQ("line 8", rowTextOf(screen, 1).substr(0, 6));
+  EXPECT_EQ("line 30", rowTextOf(screen, 23).substr(0, 7));
+  EXPECT_EQ(std::string(80, ' '), rowTextOf(screen, 24));
+  EXPECT_EQ(std::string(80, ' '), rowTextOf(screen, 25));
 
   // An 80-character row on the last row scrolls once, not twice.
   screen.printItem(std::string(80, 'z'));
   screen.endLine();
-  EXPECT_EQ(std::string(80, 'z'), screen.rowText(23));
+  EXPECT_EQ(std::string(80, 'z'), rowTextOf(screen, 23));
   EXPECT_EQ((Position{24, 1}), cursorOf(screen));
 }
 
@@ -180,7 +181,7 @@ TEST(ScreenModel, FieldIsExactlyItsWidth) {
     NullOutput output;
     ScreenModel screen(output);
     screen.printInField(c.text, c.width);
-    EXPECT_EQ(c.shown, screen.rowText(1).substr(0, std::string(c.shown).size())) << c.text;
+    EXPECT_EQ(c.shown, rowTextOf(screen, 1).substr(0, std::string(c.shown).size())) << c.text;
     EXPECT_EQ(static_cast<int>(std::string(c.shown).size()) + 1, screen.cursorColumn());
   }
 

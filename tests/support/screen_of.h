@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "console/screen_console.h"
+#include "console/screen_model.h"
 
 namespace qv {
 
@@ -10,5 +13,14 @@ inline constexpr bool kGivesScreenBackAtOnce = false;
 
 // The screen model a console shows, as the tests read it: rows, cells and the cursor.
 inline const ScreenModel& screenOf(const ScreenConsole& console) { return console.screen_; }
+
+// The bytes of one row of the screen model, all its 80 columns.
+inline std::string rowTextOf(const ScreenModel& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= ScreenModel::kColumns; ++column) {
+    text += static_cast<char>(screen.cellAt(row, column).byte);
+  }
+  return text;
+}
 
 }  // namespace qv
