@@ -83,11 +83,13 @@ struct TemporaryFile {
   int error = 0;
 };
 // Creates a new, empty file of a name of its own in the directory the name lies in, for
-// reading and writing, close-on-exec, with the permission bits 0666 less the umask.
+// reading and writing, close-on-exec, with the permission bits 0666 less the umask (or those
+// the file system gives every file, where it keeps none of its own).
 TemporaryFile createFileBeside(const std::string& name);
 // Gives the open file the owner and group, or the group alone, where the system allows it (a
 // failure to change them is ignored) and then the permission bits of the status; 0 or the error
-// number of the permission change.
+// number of the permission change. A file system that cannot set permission bits (FAT, some
+// network mounts) leaves the file as it made it, which is no failure.
 int takeOwnerAndPermissions(int descriptor, const FileStatus& like);
 // Puts the file from in the place of the name to, at once, replacing what to named (a link
 // itself, never its target); 0 or the error number.

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/posix/system_calls.h"
+
 namespace qv::platform {
 namespace {
 
@@ -273,7 +275,7 @@ bool drawsEscapeSequences(int) {
 
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = sys::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
