@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "fault/directory_snapshot.h"
 #include "files/change_guard.h"
 #include "files/file_channels.h"
 #include "files/reading_guard.h"
+#include "platform/file_system.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -104,6 +107,31 @@ TEST(WindowsFileSafety, AChangeWaitsForAnotherProgramsLockThenGivesUp) {
   }
   files.closeAllFiles();
   EXPECT_EQ("rOM", dir.read("rom.nes"));
+}
+
+// The one test that times: a lock given up halfway through the wait asked for is taken, so
+// the wait is as long as asked (a wait cut short would give up before the other lets go).
+TEST(WindowsFileSafety, ALockIsWaitedForAsLongAsAsked) {
+  TempDir dir;
+  WorkingDirectory inside(dir.path());
+  dir.write("rom.nes", "ROM");
+  OtherProgramsHandle other(dir, "rom.nes", GENERIC_READ | GENERIC_WRITE, kShareAll);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+  const platform::OpenedFile mine = platform::openFile("rom.nes", platform::FileAccess::readWrite,
+                                                       platform::MissingFile::mustExist);
+  ASSERT_EQ(0, mine.error);
+  EXPECT_NE(0, platform::lockFile(mine.descriptor, platform::LockKind::shared, 0));
+  constexpr int kWaitMs = 1000;
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds{kWaitMs / 2});
+    OVERLAPPED from{};
+    UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &from);
+  });
+  EXPECT_EQ(0, platform::lockFile(mine.descriptor, platform::LockKind::exclusive, kWaitMs));
+  release.join();
+  platform::unlockFile(mine.descriptor);
+  platform::closeFile(mine.descriptor);
 }
 
 // An export reads under the shared lock: other readers share it, a change excludes it.
