@@ -67,8 +67,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
     // A file that cannot be opened leaves its table empty: reading on a channel that is not
     // open would only repeat one report per record.
     const HeldFile objectFile(files);
-    bool objectsReadable =
-        trap(files.openItemFile("qvobj2.dat", objectFile.channel()), FileToOpen::dataFile());
+    bool objectsReadable = trap(files.openItemFile(kObjectTableFileName, objectFile.channel()),
+                                FileToOpen::dataFile());
     while (objectsReadable && recordCounter < kFirstUnreadSlot) {
       // Each record starts afresh, so a read that fails never carries one object's values
       // into the slots after it.
@@ -89,7 +89,7 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   {
     const HeldFile levelFile(files);
     bool levelsReadable =
-        trap(files.openItemFile("levels.dat", levelFile.channel()), FileToOpen::dataFile());
+        trap(files.openItemFile(kLevelIndexFileName, levelFile.channel()), FileToOpen::dataFile());
     while (levelsReadable && levelCounter < kFirstUnreadLevel) {
       // A level whose offset could not be read stays not located rather than taking the
       // previous level's offset, where an edit would change the wrong level.
@@ -122,6 +122,12 @@ Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
   // (ties round to even): the time limit's two bytes would be one, and its check would pass.
   const bool positionsApart = static_cast<double>(entry) - floorOf(entry) != 0.5;
   return {entry < 0 || !positionsExact || !positionsApart ? Real{0} : entry};
+}
+
+Failure refuseDataFile(const FileChannels& files, const Text& name) {
+  const bool dataFile = files.mayNameOneFile(name, kObjectTableFileName) ||
+                        files.mayNameOneFile(name, kLevelIndexFileName);
+  return dataFile ? Failure::pathFileAccessError : Failure::none;
 }
 
 }  // namespace qv

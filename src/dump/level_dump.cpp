@@ -35,6 +35,15 @@ Failure refuseOneFileForBoth(const FileChannels& files, const HeldFile& romFile,
   return rom && dump && *rom == *dump ? Failure::pathFileAccessError : Failure::none;
 }
 
+// A dump name that may lead to the ROM image or to a data file, under another spelling too
+// (a file system that ignores case): pathFileAccessError, before anything is created.
+Failure refuseFileOfTheRun(const FileChannels& files, const Text& romName, const Text& dumpName) {
+  if (files.mayNameOneFile(dumpName, romName)) {
+    return Failure::pathFileAccessError;
+  }
+  return refuseDataFile(files, dumpName);
+}
+
 // Opens the named file for the signature check when it exists. A name that does not exist
 // is no dump either: nothing is created and nothing reported. Returns whether it is open.
 bool openIfExisting(RunContext& run, const Text& name, const HeldFile& file) {
@@ -58,6 +67,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   HeldFile dumpFile(run.files);
   endRunUnless(run.trap(run.files.openByteFile(levelFileName, romFile.channel(), kMustExist),
                         FileToOpen::levelFile(levelFileName)));
+  endRunUnless(run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName)));
   endRunUnless(run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
   endRunUnless(run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits

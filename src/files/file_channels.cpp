@@ -7,6 +7,7 @@
 #include "base/cp437.h"
 #include "base/number_syntax.h"
 #include "files/item_reader.h"
+#include "files/same_file.h"
 #include "files/system_errors.h"
 #include "platform/file_system.h"
 #include "platform/signals.h"
@@ -427,6 +428,10 @@ void FileChannels::endChange(int channel) {
     platform::releaseRunEndingSignals();
     changed->holdsSignals = false;
   }
+}
+
+bool FileChannels::mayNameOneFile(const Text& first, const Text& second) const {
+  return qv::mayNameOneFile(fileSystem_, first, second);
 }
 
 std::optional<FileIdentity> FileChannels::identityOf(int channel) const {

@@ -93,6 +93,9 @@ class FileChannels {
   // file opened for reading only has nothing to put. A change's writes are put there before
   // it ends (ChangeGuard::flush).
   [[nodiscard]] Failure flushChanges(int channel);
+  // Whether the two names may lead to one file, under one spelling or under two that differ
+  // only in case (files/same_file.h).
+  bool mayNameOneFile(const Text& first, const Text& second) const;
   // The identity of the file open on a channel, if any.
   std::optional<FileIdentity> identityOf(int channel) const;
   // Closes every open channel; with none open it does nothing. Reserved numbers stay reserved.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/run_end.h"
+#include "data/game_tables.h"
 #include "level/level_record.h"
 
 namespace qv {
@@ -29,6 +30,11 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, const HeldFile
   // values that were never read.
   if (!run.trap(run.files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist),
                 FileToOpen::levelFile(level.levelFileName))) {
+    endRun();
+  }
+  // The data files are only ever read: a level file that may be one of them, under any
+  // spelling, is refused before anything can be written into it.
+  if (!run.trap(refuseDataFile(run.files, level.levelFileName))) {
     endRun();
   }
   // The five header bytes are read at once, before any is shown.

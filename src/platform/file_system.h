@@ -74,6 +74,9 @@ void unlockFile(int descriptor);
 
 // The directory a name lies in: everything before its last slash, "." when it has none.
 std::string directoryOf(const std::string& name);
+// The name's last part, the name of the entry in directoryOf(name): what follows its last
+// slash (on Windows a backslash too, or a drive's colon), slashes at its end left out.
+std::string lastNameOf(const std::string& name);
 // Opens the directory a name lies in, for flushing its entries.
 OpenedFile openDirectoryOf(const std::string& name);
 

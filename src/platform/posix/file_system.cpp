@@ -214,6 +214,16 @@ std::string directoryOf(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+std::string lastNameOf(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && name[end - 1] == '/') {
+    --end;
+  }
+  const std::size_t slash = end == 0 ? std::string::npos : name.rfind('/', end - 1);
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return start >= end ? std::string() : name.substr(start, end - start);
+}
+
 OpenedFile openDirectoryOf(const std::string& name) {
   const std::string directory = directoryOf(name);
   const int descriptor = sys::againWhenInterrupted([&] {

@@ -311,6 +311,21 @@ std::string directoryOf(const std::string& name) {
   return drive + (slash == 0 ? rest.substr(0, 1) : rest.substr(0, slash));
 }
 
+std::string lastNameOf(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && isSeparator(name[end - 1])) {
+    --end;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = end; i > 0; --i) {
+    if (isSeparator(name[i - 1]) || (i == 2 && name[1] == ':')) {
+      start = i;
+      break;
+    }
+  }
+  return start >= end ? std::string() : name.substr(start, end - start);
+}
+
 OpenedFile openDirectoryOf(const std::string& name) {
   const std::optional<std::wstring> wide = windows::wideNameOf(directoryOf(name));
   if (!wide) {
