@@ -14,6 +14,7 @@
 #include "files/file_channels.h"
 #include "files/reading_guard.h"
 #include "platform/file_system.h"
+#include "platform/windows/link_calls.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -285,6 +286,32 @@ TEST(WindowsFileSafety, ADumpNameThatIsALinkIsRefused) {
   FileChannels files;
   EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement("link.ono", 1));
   EXPECT_EQ("target", dir.read("target.ono"));
+}
+
+// The same where no link can be made (Wine): a file taken as a link to itself by the calls
+// that tell links, which the open must ask not to follow it, and then refuse.
+TEST(WindowsFileSafety, ADumpNameTakenAsALinkIsRefused) {
+  TempDir dir;
+  WorkingDirectory inside(dir.path());
+  dir.write("link.ono", "target");
+  {
+    OtherProgramsHandle file(dir, "link.ono", GENERIC_READ, kShareAll);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(file.handle(), &info));
+    platform::windows::takeFileAsLink(
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+  }
+  const auto before = snapshotOf(dir.path());
+  FileChannels files;
+  EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement("link.ono", 1));
+  // A ROM image may be a link: it is followed.
+  EXPECT_EQ(Failure::none, files.openByteFile("link.ono", 2, platform::MissingFile::mustExist));
+  files.closeAllFiles();
+  platform::windows::takeNoFileAsLink();
+  EXPECT_EQ(before, snapshotOf(dir.path()));
+  // Taken as a file again, it is replaced as one.
+  EXPECT_EQ(Failure::none, files.openReplacement("link.ono", 1));
 }
 
 TEST(WindowsFileSafety, AWriteToAFileReplacedUnderItsNameIsRefused) {
