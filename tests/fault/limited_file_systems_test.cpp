@@ -1,12 +1,14 @@
 // File systems that cannot do everything (FAT and exFAT through FUSE, network mounts): a new
-// dump whose mode or owner cannot be set is still written and put in place, and a file system
-// without locks is edited without them. The system calls fail through the platform's seam.
+// dump whose mode or owner cannot be set is still written and put in place, a file system
+// without locks is edited without them, and calls interrupted (EINTR) change nothing the user
+// sees. The system calls fail through the platform's seam.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <deque>
 #include <string>
 
+#include "fault/directory_snapshot.h"
 #include "files/file_channels.h"
 #include "platform/posix/system_calls.h"
 #include "run/run_flow.h"
@@ -82,6 +84,46 @@ TEST(LimitedFileSystems, AFileSystemWithoutLocksIsEditedAndCopiedUnlocked) {
     EXPECT_EQ(600 % 256, static_cast<unsigned char>(dump[16]));
     EXPECT_EQ(600 / 256, static_cast<unsigned char>(dump[17]));
     EXPECT_TRUE(failing.met(Call::flock));
+  }
+}
+
+// An edit of two values and an export over an old dump, with every call of a kind (and then of
+// every kind at once) interrupted before it reaches the system: the same transcript and the
+// same files as without.
+TEST(LimitedFileSystems, InterruptedCallsChangeNothingTheUserSees) {
+  const std::deque<std::string> kEdit = {"r", kDefaultRomName, "3", "y", "600", "y", "7", "n", "n"};
+  const std::deque<std::string> kExport = {"c", kDefaultRomName, "castle", "3"};
+  const auto session = [&](std::string& transcript) {
+    Workspace ws;
+    ws.writeFiles();
+    ws.dir.write("castle3.ono", "old dump");
+    transcript = runIn(ws, kEdit) + runIn(ws, kExport);
+    return snapshotOf(ws.dir.path());
+  };
+  std::string soundTranscript;
+  const auto soundFiles = session(soundTranscript);
+  ASSERT_EQ(3u, countOf(soundTranscript, "success!")) << soundTranscript;
+  const std::vector<Call> kMet = {Call::open,  Call::pread,  Call::pwrite,
+                                  Call::fsync, Call::fchmod, Call::fchown,
+                                  Call::flock, Call::rename, Call::mkostemp};
+  std::vector<std::vector<Call>> rounds;
+  for (const Call call : kMet) {
+    rounds.push_back({call});
+  }
+  rounds.push_back(kMet);
+  for (const std::vector<Call>& round : rounds) {
+    SCOPED_TRACE(round.size() == 1 ? std::to_string(static_cast<int>(round[0])) : "every kind");
+    for (const Call call : round) {
+      platform::sys::interruptEach(call, true);
+    }
+    std::string transcript;
+    const auto files = session(transcript);
+    for (const Call call : round) {
+      EXPECT_GT(platform::sys::interruptionsOf(call), 0) << static_cast<int>(call);
+      platform::sys::interruptEach(call, false);
+    }
+    EXPECT_EQ(soundTranscript, transcript);
+    EXPECT_EQ(soundFiles, files);
   }
 }
 

@@ -30,6 +30,7 @@ class SystemCalls : public ::testing::Test {
          {Call::open, Call::pread, Call::pwrite, Call::write, Call::fsync, Call::fchmod,
           Call::fchown, Call::flock, Call::rename, Call::unlink, Call::mkostemp}) {
       sys::failNext(call, 0, 0);
+      sys::interruptEach(call, false);
     }
   }
 };
