@@ -18,6 +18,10 @@ constexpr std::size_t kCalls = static_cast<std::size_t>(Call::mkostemp) + 1;
 struct Planned {
   std::atomic<int> times{0};
   std::atomic<int> error{0};
+  std::atomic<bool> interruptsEach{false};
+  // Whether the last call of the kind was interrupted, so that its retry goes through.
+  std::atomic<bool> justInterrupted{false};
+  std::atomic<int> interruptions{0};
 };
 std::array<Planned, kCalls> g_planned;
 
@@ -33,6 +37,12 @@ bool failsAsPlanned(Call call) {
       return true;
     }
   }
+  if (planned.interruptsEach && !planned.justInterrupted.exchange(true)) {
+    ++planned.interruptions;
+    errno = EINTR;
+    return true;
+  }
+  planned.justInterrupted = false;
   return false;
 }
 
@@ -44,6 +54,14 @@ void failNext(Call call, int error, int times) {
 }
 
 int failuresLeft(Call call) { return plannedFor(call).times; }
+
+void interruptEach(Call call, bool on) {
+  plannedFor(call).interruptsEach = on;
+  plannedFor(call).justInterrupted = false;
+  plannedFor(call).interruptions = 0;
+}
+
+int interruptionsOf(Call call) { return plannedFor(call).interruptions; }
 
 int open(const char* name, int flags, mode_t mode) {
   return failsAsPlanned(Call::open) ? -1 : ::open(name, flags, mode);

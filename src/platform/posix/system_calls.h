@@ -29,6 +29,10 @@ enum class Call {
 void failNext(Call call, int error, int times = 1);
 // How many of those failures are still to come.
 int failuresLeft(Call call);
+// For tests: while on, every call of the kind is interrupted (EINTR) once before it reaches
+// the system, so that each is met by its retry; interruptionsOf counts them.
+void interruptEach(Call call, bool on);
+int interruptionsOf(Call call);
 
 int open(const char* name, int flags, mode_t mode);
 ssize_t pread(int descriptor, void* buffer, size_t count, off_t offset);
