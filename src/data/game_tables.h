@@ -34,8 +34,8 @@ inline constexpr const char* kLevelIndexFileName = "levels.dat";
 void loadGameTables(RunContext& run, GameTables& tables);
 
 // pathFileAccessError when the name may lead to one of the two data files, under any spelling
-// (FileChannels::mayNameOneFile): no run writes them. None otherwise.
-Failure refuseDataFile(const FileChannels& files, const Text& name);
+// (files/same_file.h): no run writes them. None otherwise.
+Failure refuseDataFile(const OpenFiles& files, const Text& name);
 
 // The level index entry of the level number rounded to the nearest whole number (ties to
 // even); 0 for a level not located, for numbers outside 0..99, and for an entry that is

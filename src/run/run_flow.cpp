@@ -102,7 +102,7 @@ void passRestartPoint(RunContext& run, GameTables& tables, Pass pass) {
 
 }  // namespace
 
-void runQvedit(Console& console, FileChannels& files) {
+void runQvedit(Console& console, OpenFiles& files) {
   GameTables tables;
   ErrorTrap trap(console);
   RunContext run{console, files, trap};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "run/run_flow.h"
 #include "support/count_of.h"
 #include "support/fake_console.h"
@@ -105,7 +105,7 @@ void runOn(platform::FileSystem& fileSystem, const std::deque<std::string>& answ
   FakeConsole console(answers);
   {
     WorkingDirectory cwd(run.ws.dir.path());
-    FileChannels files(fileSystem);
+    OpenFiles files(fileSystem);
     (void)exitStatusOf([&] { runQvedit(console, files); });
   }
   run.transcript = console.transcript();

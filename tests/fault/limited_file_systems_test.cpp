@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fault/directory_snapshot.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "platform/posix/system_calls.h"
 #include "run/run_flow.h"
 #include "support/count_of.h"
@@ -47,7 +47,7 @@ class FailingCalls {
 std::string runIn(const Workspace& ws, const std::deque<std::string>& answers) {
   FakeConsole console(answers);
   WorkingDirectory cwd(ws.dir.path());
-  FileChannels files;
+  OpenFiles files;
   (void)exitStatusOf([&] { runQvedit(console, files); });
   return console.transcript();
 }

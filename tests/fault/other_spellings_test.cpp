@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fault/directory_snapshot.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "run/run_flow.h"
 #include "support/count_of.h"
 #include "support/fake_console.h"
@@ -100,7 +100,7 @@ Session runIn(Workspace& ws, platform::FileSystem& fileSystem,
   FakeConsole console(answers);
   {
     WorkingDirectory cwd(ws.dir.path());
-    FileChannels files(fileSystem);
+    OpenFiles files(fileSystem);
     (void)exitStatusOf([&] { runQvedit(console, files); });
   }
   session.transcript = console.transcript();

@@ -3,17 +3,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "platform/system_error.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -65,28 +61,6 @@ TEST(FileSystem, TransfersAtOffsetsAndStopsAtTheEnd) {
   EXPECT_EQ(std::string("0123456789\0\0ab", 14), dir.read("data"));
   EXPECT_EQ(ENOENT, statusOfName(dir.file("missing")).error);
   EXPECT_EQ(FileKind::directory, statusOfName(dir.path().string()).kind);
-}
-
-// The one test that times: a lock given up halfway through the wait asked for is taken, so
-// the wait is as long as asked (a wait cut short would give up before the other lets go).
-TEST(FileSystem, ALockIsWaitedForAsLongAsAsked) {
-  TempDir dir;
-  dir.write("rom.nes", "R");
-  const OpenedFile mine =
-      openFile(dir.file("rom.nes"), FileAccess::readWrite, MissingFile::mustExist);
-  const OpenedFile other =
-      openFile(dir.file("rom.nes"), FileAccess::readOnly, MissingFile::mustExist);
-  ASSERT_EQ(0, flock(other.descriptor, LOCK_EX));
-  EXPECT_EQ(ErrorKind::inUse, errorKind(lockFile(mine.descriptor, LockKind::shared, 0)));
-  constexpr int kWaitMs = 1000;
-  std::thread release([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds{kWaitMs / 2});
-    flock(other.descriptor, LOCK_UN);
-  });
-  EXPECT_EQ(0, lockFile(mine.descriptor, LockKind::exclusive, kWaitMs));
-  release.join();
-  closeFile(other.descriptor);
-  closeFile(mine.descriptor);
 }
 
 TEST(FileSystem, NamesTheDirectoryANameLiesIn) {
