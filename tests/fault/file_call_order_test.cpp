@@ -1,4 +1,4 @@
-// The order of the file calls that a promise rests on, recorded under the file channels: a
+// The order of the file calls that a promise rests on, recorded under the file layer: a
 // copy or a read-back is read under its lock, a failed export's file goes while the signals
 // are still held, a file system without locks is used without them, and another run's lock is
 // waited for about a second.
