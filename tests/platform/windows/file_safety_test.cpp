@@ -12,6 +12,7 @@
 #include "files/item_file.h"
 #include "files/open_files.h"
 #include "files/replacement_file.h"
+#include "files/same_file.h"
 #include "platform/file_system.h"
 #include "platform/windows/link_calls.h"
 #include "support/temp_dir.h"
@@ -298,6 +299,22 @@ TEST(WindowsFileSafety, ADumpNameTakenAsALinkIsRefused) {
   EXPECT_EQ(before, snapshotOf(dir.path()));
   // Taken as a file again, it is replaced as one.
   EXPECT_EQ(Failure::none, dump.open("link.ono"));
+}
+
+// A short 8.3 name leads to the file of its long name: the two are one file by identity.
+TEST(WindowsFileSafety, AShortNameIsOneFileWithItsLongName) {
+  TempDir dir;
+  WorkingDirectory inside(dir.path());
+  dir.write("castlelong5.ono", "ROM");
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD length = GetShortPathNameW(L"castlelong5.ono", shortName, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || std::wstring(shortName) == L"castlelong5.ono") {
+    GTEST_SKIP() << "this file system gives no short names";
+  }
+  const std::string shortUtf8 = test::utf8Of(std::filesystem::path(shortName));
+  EXPECT_TRUE(mayNameOneFile(platform::systemFileSystem(), "castlelong5.ono", shortUtf8))
+      << shortUtf8;
+  EXPECT_FALSE(mayNameOneFile(platform::systemFileSystem(), "castlelong6.ono", shortUtf8));
 }
 
 TEST(WindowsFileSafety, AWriteToAFileReplacedUnderItsNameIsRefused) {
