@@ -13,6 +13,7 @@
 #include "console/tones.h"
 #include "files/open_files.h"
 #include "platform/clock.h"
+#include "platform/program_help.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "platform/system_error.h"
@@ -142,14 +143,44 @@ void writeOutput(std::string_view bytes) {
 // file is changed after it, and the terminal is not left raw by an abort.
 void outOfMemory() { stopAtOnce("qvedit: out of memory\n"); }
 
-constexpr std::string_view kUsage =
-    "usage: qvedit [--version | --help]\n"
-    "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
-    "header values, offers to change each in place, and draws its map. It also exports a\n"
-    "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
-    "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
-    "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
-    "The manual page: qvedit(1).\n";
+// The usage, its last line naming the manual as this system has it.
+std::string usage() {
+  return "usage: qvedit [--version | --help]\n"
+         "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
+         "header values, offers to change each in place, and draws its map. It also exports a\n"
+         "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
+         "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
+         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n" +
+         qv::platform::manualLineOf("qvedit");
+}
+
+// --help, -h, and the system's own way of asking (/? on Windows).
+bool asksForHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || qv::platform::isSystemHelpRequest(argument);
+}
+
+// Whether the run's window closes when it ends: a console on both sides that belongs to the
+// run alone (as after a double-click; never a shell's, never in pipe mode).
+bool windowClosesWithRun() {
+  return qv::platform::isTerminal(kInputFd) && qv::platform::isTerminal(kOutputFd) &&
+         qv::platform::consoleProcessCount() == 1;
+}
+
+// An answer to the arguments in a window that closes with the run (a ROM image dropped onto
+// qvedit.exe gives an unknown argument) stays until a key is pressed.
+void waitBeforeWindowCloses() {
+  if (!windowClosesWithRun()) {
+    return;
+  }
+  const qv::platform::TerminalSession session(kInputFd, qv::platform::kRawInput, kOutputFd,
+                                              qv::platform::kOutputAsItIs);
+  if (session.rawModeError() != 0 ||
+      qv::platform::writeAll(kOutputFd, qv::kCloseWindowMessage) != 0) {
+    return;
+  }
+  (void)qv::platform::readSome(kInputFd, -1, qv::platform::kUnbreakableRead);
+  (void)qv::platform::writeAll(kOutputFd, "\n");
+}
 
 // The program's own arguments, answered before the screen is touched; a run takes none. Gives
 // the exit status of a run that ends with the answer, nothing for a run that goes on.
@@ -158,9 +189,9 @@ std::optional<int> answerArguments(int argc, char** argv) {
     return std::nullopt;
   }
   const std::string_view argument = argv[1];
-  if (argc == 2 && (argument == "--version" || argument == "--help")) {
+  if (argc == 2 && (argument == "--version" || asksForHelp(argument))) {
     const std::string text =
-        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : std::string(kUsage);
+        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : usage();
     const int error = qv::platform::writeAll(kOutputFd, text);
     if (error != 0) {
       const std::string message =
@@ -171,11 +202,11 @@ std::optional<int> answerArguments(int argc, char** argv) {
     return 0;
   }
   const std::string_view unknown =
-      argument == "--version" || argument == "--help" ? std::string_view(argv[2]) : argument;
+      argument == "--version" || asksForHelp(argument) ? std::string_view(argv[2]) : argument;
   std::string message = "qvedit: unknown argument ";
   message += unknown;
   message += "\n";
-  message += kUsage;
+  message += usage();
   (void)qv::platform::writeAll(kErrorFd, message);
   return 2;
 }
@@ -188,6 +219,7 @@ int main(int argc, char** argv) {
     return 255;
   }
   if (const std::optional<int> status = answerArguments(argc, argv)) {
+    waitBeforeWindowCloses();
     return *status;
   }
   qv::platform::ignoreFileSizeSignal();
@@ -234,6 +266,9 @@ int main(int argc, char** argv) {
   MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
+  if (keysAreRaw && windowClosesWithRun()) {
+    console.waitBeforeWindowCloses();
+  }
   qv::OpenFiles files;
   runningConsole = &console;
   runningFiles = &files;

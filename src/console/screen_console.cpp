@@ -5,6 +5,11 @@
 #include "console/prompts.h"
 
 namespace qv {
+namespace {
+
+constexpr bool kKeepTypeAhead = false;
+
+}  // namespace
 
 ScreenConsole::ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones,
                              bool offersKeyAtEnd)
@@ -90,6 +95,15 @@ void ScreenConsole::finish() {
     screen_.printItem("Hit any key to return to system");
     output_.flush();
     answers_.awaitKey(ending_ == Ending::byFailure, screen_, output_);
+    screen_.endLine();
+  } else if (closesWindow_) {
+    if (screen_.cursorColumn() != 1) {
+      screen_.endLine();
+    }
+    screen_.printItem(kCloseWindowMessage);
+    output_.flush();
+    // Keys typed ahead are not dropped here: one typed as the message shows would be lost.
+    answers_.awaitKey(kKeepTypeAhead, screen_, output_);
     screen_.endLine();
   }
   output_.flush();

@@ -37,6 +37,11 @@ inline constexpr std::size_t kReadAllThere = 4096;
 // ends the process as usual. A continue after a stop ends the read at once, also one that came
 // since the last read (continuesSoFar tells it). Bytes a read does not take stay in the input
 // for whoever reads it next (a shell, after the run).
+// On Windows the console's keys are waited for in one blocking call on the console input and
+// the break's event (Ctrl-Break, and Ctrl-C where the console sends it as a break); a pipe is
+// read in one blocking ReadFile, which the break's handler cancels (CancelSynchronousIo), and
+// only a timeout of 0 is kept for it (a look at what is there, where the pipe can tell); a
+// console in line mode is read a line at a time.
 ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes = kReadAllThere);
 inline constexpr bool kBreakableRead = true;
 inline constexpr bool kUnbreakableRead = false;
@@ -58,13 +63,17 @@ inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 // destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF,
 // the real-time signals, faults ...; not SIGXFSZ), whose handlers restore and then take the action
-// the run found (on a stack of their own, so a stack overflow's fault is caught too); with neither
-// raw input nor a reset output there is nothing to give back, and only SIGINT (the break) is
-// caught. Job control: SIGTSTP gives the terminal back and stops the process's whole group (a
-// wrapper's too), as the terminal's Ctrl-Z does; a run started in the background waits for the
-// terminal as any job does (stopped until fg) and then enters raw mode; when it is continued in the
-// terminal's foreground raw mode comes back (the settings saved afresh). After SIGSTOP, which
-// cannot be caught, the continue brings raw mode back too. One session per process.
+// the run found (on a stack of their own, so a stack overflow's fault is caught too); with
+// neither raw input nor a reset output there is nothing to give back, and only SIGINT (the
+// break) is caught. Job control: SIGTSTP gives the terminal back and stops the process's whole
+// group (a wrapper's too), as the terminal's Ctrl-Z does; a run started in the background waits
+// for the terminal as any job does (stopped until fg) and then enters raw mode; when it is
+// continued in the terminal's foreground raw mode comes back (the settings saved afresh). After
+// SIGSTOP, which cannot be caught, the continue brings raw mode back too. One session per
+// process.
+// On Windows there are no signals and no job control: the console's modes are given back on
+// the normal end, at exit and from the console's control handler (a break outside a prompt, the
+// window closed), which lets a change in progress end first.
 class TerminalSession {
  public:
   // kRawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
@@ -96,12 +105,20 @@ void restoreTerminal();
 
 // Stops the process as a shell's job, as SIGTSTP from outside does (nothing where SIGTSTP was
 // ignored by whoever started it): with the terminal given back, the whole process group stops,
-// so that a wrapper that started the run stops with it. Returns once it is continued.
+// so that a wrapper that started the run stops with it. Returns once it is continued. Does
+// nothing on Windows, which has no job control (Ctrl-Z at a prompt does nothing).
 void stopAsJob();
 
 // How many times the process was continued after a stop so far. A run in raw mode counts a
 // continue only once it is in the terminal's foreground: continued in the background (bg), it
-// is counted when fg continues it again.
+// is counted when fg continues it again. Always 0 on Windows.
 int continuesSoFar();
+
+// How many processes share the run's console (GetConsoleProcessList): 1 when the console was
+// opened for the run alone, as after a double-click, and closes with it; 2 or more when a
+// shell (cmd, PowerShell) started the run in its own. Under Wine, a console made for a program
+// started from a Linux terminal counts 1 as well. 0 without a console, and on a POSIX system,
+// where the terminal is not the run's to close.
+int consoleProcessCount();
 
 }  // namespace qv::platform

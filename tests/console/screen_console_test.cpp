@@ -214,6 +214,52 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
   EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";
 }
 
+// A window that closes with the run: every end that has not waited for a key yet waits for
+// one; after a break its own wait is the only one.
+TEST(ScreenConsole, AWindowThatClosesWithTheRunWaitsForAKeyOnceAtEveryEnd) {
+  {
+    // The normal end, behind the map's last row.
+    KeyboardBench b;
+    b.console.waitBeforeWindowCloses();
+    b.console.printText("the map's last row", true);
+    b.input.add("k");
+    b.console.finish();
+    EXPECT_EQ("the map's last row", b.row(1));
+    EXPECT_EQ(kCloseWindowMessage, b.row(2));
+    EXPECT_EQ(3, b.console.screen().cursorRow());
+    EXPECT_EQ(1u, b.input.timeouts.size()) << "one key awaited";
+  }
+  {
+    // A message that leaves the line open is ended first.
+    KeyboardBench b;
+    b.console.waitBeforeWindowCloses();
+    b.console.printText("PLEASE RUN QVPREP.EXE FIRST!", false);
+    b.input.add("k");
+    b.console.finish();
+    EXPECT_EQ(kCloseWindowMessage, b.row(2));
+  }
+  {
+    // After the break's "Hit any key", nothing more.
+    KeyboardBench b;
+    b.console.waitBeforeWindowCloses();
+    b.input.add("\x03");
+    b.input.add("k");
+    EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+    b.console.finish();
+    EXPECT_EQ("Hit any key to return to system", b.row(2));
+    EXPECT_EQ("", b.row(3));
+    EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
+  }
+  {
+    // Without a window to close, the run ends at once.
+    KeyboardBench b;
+    b.console.printText("the map's last row", true);
+    b.console.finish();
+    EXPECT_EQ("", b.row(2));
+    EXPECT_EQ(0u, b.input.timeouts.size());
+  }
+}
+
 TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
   // Ctrl-G, a function key, a lone Esc: each is a key press at "Hit any key", read whole (in
   // the bytes as they come, one a read from a terminal) and nothing after it.

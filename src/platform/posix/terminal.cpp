@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -306,6 +307,29 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+namespace {
+
+// Waits until fd can be read, the time left is up or a signal lets the wait end, with the
+// signal mask set to mask for the wait alone. ppoll where the system has it; pselect does the
+// same where it has not (macOS), for a descriptor below FD_SETSIZE, as a terminal's is.
+int waitForInput(int fd, const timespec* left, const sigset_t* mask) {
+#if QVEDIT_WAIT_WITH_PSELECT
+  if (fd < 0 || fd >= FD_SETSIZE) {
+    errno = EINVAL;
+    return -1;
+  }
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  return pselect(fd + 1, &readable, nullptr, nullptr, left, mask);
+#else
+  pollfd input{fd, POLLIN, 0};
+  return ppoll(&input, 1, left, mask);
+#endif
+}
+
+}  // namespace
+
 void openBreakWindow() {
   g_breakAsked = 0;
   g_breakableRead = 1;
@@ -314,7 +338,7 @@ void openBreakWindow() {
 ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes) {
   ReadResult result;
   // The signals whose handlers end a wait are held while the flags they set are looked at,
-  // and let in only inside ppoll: one that lands between the look and the wait ends the wait
+  // and let in only inside the wait: one that lands between the look and the wait ends the wait
   // at once, so the wait needs no slices to catch it.
   sigset_t watched;
   sigemptyset(&watched);
@@ -365,8 +389,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
         left = timespec{};
       }
     }
-    pollfd input{fd, POLLIN, 0};
-    const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &left, &before);
+    const int ready = waitForInput(fd, timeoutMs < 0 ? nullptr : &left, &before);
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -446,5 +469,7 @@ void stopAsJob() {
 }
 
 int continuesSoFar() { return static_cast<int>(g_continues); }
+
+int consoleProcessCount() { return 0; }
 
 }  // namespace qv::platform
