@@ -21,7 +21,9 @@
 #include "platform/tone_device.h"
 #include "run/run_flow.h"
 #include "terminal/keyboard_answers.h"
+#include "terminal/line_mode_answers.h"
 #include "terminal/terminal_renderer.h"
+#include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
@@ -102,6 +104,33 @@ class ShellJob : public qv::JobControl {
   }
 
  private:
+  int continuesSeen_ = 0;
+};
+
+// The width of the terminal on the output, asked again after each resize and each continue
+// (a window resized while the run was stopped sent its signal to the shell).
+class WindowWidth : public qv::TerminalWidth {
+ public:
+  explicit WindowWidth(int columns) : columns_(columns) {}
+  std::optional<int> takeChanged() override {
+    const int resizes = qv::platform::resizesSoFar();
+    const int continues = qv::platform::continuesSoFar();
+    if (resizes == resizesSeen_ && continues == continuesSeen_) {
+      return std::nullopt;
+    }
+    resizesSeen_ = resizes;
+    continuesSeen_ = continues;
+    const int columns = qv::platform::terminalSize(kOutputFd).columns;
+    if (columns == columns_) {
+      return std::nullopt;
+    }
+    columns_ = columns;
+    return columns;
+  }
+
+ private:
+  int columns_;
+  int resizesSeen_ = 0;
   int continuesSeen_ = 0;
 };
 
@@ -244,20 +273,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<qv::ScreenOutput> device;
   if (drawsScreen) {
     int continuesSeen = 0;
+    const qv::platform::TerminalTraits traits = qv::platform::terminalTraits();
     device = std::make_unique<qv::TerminalRenderer>(
-        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); },
-        size.rows);
+        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); }, size.rows,
+        qv::TerminalAbilities{traits.colours, traits.cursorShape});
   } else {
     device = std::make_unique<qv::TranscriptOutput>(writeOutput);
   }
   qv::EchoedAnswerOutput echoedOutput(*device);
   qv::ScreenOutput* output = echoedByTerminal ? &echoedOutput : device.get();
   StandardInput input(keysAreRaw ? 1 : qv::platform::kReadAllThere);
+  // A keyboard in the terminal's own line mode gives its lines as a pipe does, with the keys
+  // its line editing does not know among them.
+  qv::PipedAnswers piped(input);
   MachineClock clock;
   ShellJob job;
+  WindowWidth width(size.columns);
   std::unique_ptr<qv::AnswerSource> lines;
   if (keysAreRaw) {
-    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job);
+    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job, width);
+  } else if (inputIsKeyboard) {
+    lines = std::make_unique<qv::LineModeAnswers>(piped);
   } else {
     lines = std::make_unique<qv::PipedAnswers>(input);
   }

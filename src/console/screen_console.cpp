@@ -106,6 +106,7 @@ void ScreenConsole::finish() {
     answers_.awaitKey(kKeepTypeAhead, screen_, output_);
     screen_.endLine();
   }
+  output_.giveBack();
   output_.flush();
 }
 

@@ -37,8 +37,9 @@ class ScreenConsole : public Console {
   void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
   // key to return to system" and waits for a key; otherwise, when the window closes with the
-  // run, prints "Press any key to close this window." and waits for a key. Writes out what is
-  // buffered. Meant to come after the files are closed; once only.
+  // run, prints "Press any key to close this window." and waits for a key. Gives the device its
+  // own colours back and writes out what is buffered. Meant to come after the files are closed;
+  // once only.
   void finish() override;
   // The run's window closes when it ends (a console of its own, as after a double-click): an
   // end that has not waited for a key already waits for one, so that its last screen stays

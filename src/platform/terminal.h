@@ -14,6 +14,20 @@ bool isTerminal(int fd);
 // none); a console that takes virtual-terminal processing.
 bool drawsEscapeSequences(int fd);
 
+// What the terminal is known to lack, as the environment tells it.
+struct TerminalTraits {
+  // false: NO_COLOR is set and not empty, or TERM names a terminal without colour (*-mono,
+  // *-m, vt100, vt102, vt220).
+  bool colours = true;
+  // false: the Linux console (TERM linux, linux-*), which knows no cursor shape sequence.
+  bool cursorShape = true;
+};
+// The traits for the values of TERM and NO_COLOR (nullptr for one that is unset).
+TerminalTraits traitsOf(const char* term, const char* noColor);
+// The traits of the run's terminal, from the process's environment (on Windows NO_COLOR
+// alone: a console's abilities are not named by TERM).
+TerminalTraits terminalTraits();
+
 // Writes all bytes, going on after short writes and interruptions; 0, or the errno value of
 // the write that failed.
 int writeAll(int fd, std::string_view bytes);
@@ -78,7 +92,9 @@ class TerminalSession {
  public:
   // kRawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
   // mode, no signals from keys: Ctrl-C arrives as a byte). kResetOutput: the output is a
-  // terminal and is given the attribute reset and a shown cursor when the run ends.
+  // terminal and is given the attribute reset, the screen below the cursor erased in the
+  // terminal's own colours, a shown cursor and the user's cursor shape (not on the Linux
+  // console: terminalTraits) when the run ends.
   TerminalSession(int inputFd, SessionInput input, int outputFd, SessionOutput output);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -98,6 +114,11 @@ struct TerminalSize {
   int rows = 0;
 };
 TerminalSize terminalSize(int fd);
+
+// How many times the terminal's window was resized so far, while a session with raw input
+// runs (SIGWINCH; a console's size events). A resize ends a read that waits, as a continue
+// does, also one that came since the last read.
+int resizesSoFar();
 
 // Gives the terminal back: the reset bytes to the output, the saved settings to the input.
 // Idempotent, and safe in a signal handler.

@@ -16,9 +16,9 @@ namespace {
 
 using windows::handleOf;
 
-// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes and
-// shows the cursor.
-constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[?25h";
+// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes, erases
+// the screen below the cursor in the console's own colours and shows the cursor.
+constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[J\x1b[?25h";
 
 // The console as the run found it, given back on every way out. Written before the control
 // handler is installed, read by it on its own thread.
@@ -65,6 +65,8 @@ HANDLE thisThread() {
   }();
   return self;
 }
+// The console's size events so far (ENABLE_WINDOW_INPUT, while keys are read raw).
+volatile LONG g_resizes = 0;
 
 windows::KeyTranslator g_keys;
 // Bytes the console gave (a line, or the keys of several events) that a read did not take
@@ -180,6 +182,8 @@ ReadResult readKeyEvents(HANDLE console) {
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].EventType == KEY_EVENT) {
       g_pendingBytes += g_keys.bytesOf(records[i].Event.KeyEvent);
+    } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      InterlockedIncrement(&g_resizes);
     }
   }
   return result;
@@ -270,8 +274,8 @@ ReadResult takePending(ReadResult result, std::size_t maxBytes) {
 }
 
 // The console's keys: one blocking wait on the console input and the break's event, for as
-// long as the read may wait; events that are no keys (focus, mouse, size) are read and the
-// wait goes on for the time left.
+// long as the read may wait; events that are no keys (focus, mouse) are read and the wait goes
+// on for the time left. A size event ends the read, so that the line editor follows the width.
 ReadResult readKeys(HANDLE console, int timeoutMs, std::size_t maxBytes) {
   ReadResult result;
   const ULONGLONG deadline =
@@ -299,12 +303,16 @@ ReadResult readKeys(HANDLE console, int timeoutMs, std::size_t maxBytes) {
       result.ended = true;
       return result;
     }
+    const LONG resizesBefore = g_resizes;
     result = readKeyEvents(console);
     if (result.ended) {
       return result;
     }
     if (!g_pendingBytes.empty()) {
       return takePending(result, maxBytes);
+    }
+    if (g_resizes != resizesBefore) {
+      return result;  // the line editor follows the new width
     }
   }
 }
@@ -404,10 +412,12 @@ TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int output
     if (!GetConsoleMode(input, &g_saved.inputMode)) {
       rawModeError_ = static_cast<int>(GetLastError());
     } else {
-      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process.
+      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process; the
+      // window's size changes as events, for the line editor.
       const DWORD raw =
-          g_saved.inputMode &
-          ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+          (g_saved.inputMode &
+           ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) |
+          ENABLE_WINDOW_INPUT;
       if (SetConsoleMode(input, raw)) {
         g_saved.rawActive = 1;
       } else {
@@ -442,5 +452,9 @@ int consoleProcessCount() {
   DWORD processes[2] = {};
   return static_cast<int>(GetConsoleProcessList(processes, 2));
 }
+
+int resizesSoFar() { return static_cast<int>(g_resizes); }
+
+TerminalTraits terminalTraits() { return traitsOf(nullptr, std::getenv("NO_COLOR")); }
 
 }  // namespace qv::platform
