@@ -11,13 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fault/directory_snapshot.h"
@@ -279,29 +277,22 @@ TEST(FileChanges, AFileLockedByAnotherProgramIsWaitedForThenRefusedWith70) {
   close(other);
 }
 
-// The system's file system, but the first lock call lets a lock of another open file go a
-// moment after the wait for it began.
+// The system's file system, but a lock call that asks for a wait lets a lock of another open
+// file go within it: the other run's change ends while this one waits. The system's wait itself
+// (that it lasts as long as asked) is the file system contract's test; here a lock asked for
+// without a wait finds the other's lock still held.
 class LockGivenUpMeanwhile : public platform::FileSystem {
  public:
   explicit LockGivenUpMeanwhile(int other) : other_(other) {}
-  ~LockGivenUpMeanwhile() override {
-    if (release_.joinable()) {
-      release_.join();
-    }
-  }
   int lock(int descriptor, platform::LockKind kind, int waitMs) override {
-    if (!release_.joinable()) {
-      release_ = std::thread([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds{100});
-        flock(other_, LOCK_UN);
-      });
+    if (waitMs > 0) {
+      flock(other_, LOCK_UN);
     }
     return platform::FileSystem::lock(descriptor, kind, waitMs);
   }
 
  private:
   int other_;
-  std::thread release_;
 };
 
 // Another run's change is waited for, so a change that ends within the wait is no refusal.

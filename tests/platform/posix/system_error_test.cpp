@@ -276,7 +276,7 @@ TEST(PosixSystemErrors, ALockHeldByAnotherFileIsWaitedForNotTakenForNoLocks) {
   platform::closeFile(other.descriptor);
   platform::closeFile(holder.descriptor);
   // A file system without locks (some network file systems) says so with one of these.
-  for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL, EBADF}) {
+  for (const int error : {ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL, EBADF}) {
     EXPECT_TRUE(offersNoLocks(error)) << error;
   }
 }
