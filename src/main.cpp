@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "console/screen_console.h"
 #include "console/tones.h"
 #include "files/file_channels.h"
+#include "files/file_witness.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kInputFd = 0;
 constexpr int kOutputFd = 1;
+constexpr int kErrorFd = 2;
 
 // readSize: how many bytes one read may take. Keys are read one byte at a time, so that the
 // bytes typed past the last one the run uses stay for the shell.
@@ -56,10 +59,11 @@ class MachineClock : public qv::Clock {
   }
 };
 
-// Tones sound only for a person at a terminal; a scripted run stays silent, on the same timing.
+// Tones sound only for a person at a terminal; a scripted run stays silent and waits for none.
 class MachineTone : public qv::ToneDevice {
  public:
   explicit MachineTone(bool audible) : audible_(audible) {}
+  bool sounds() override { return audible_ && device_.sounds(); }
   void start(int frequencyHz, qv::Duration length) override {
     if (audible_) {
       device_.start(frequencyHz, length);
@@ -111,8 +115,6 @@ constexpr int kScreenColumns = 80;
 bool isNarrowTerminal(const qv::platform::TerminalSize& size) {
   return size.columns > 0 && size.columns < kScreenColumns;
 }
-
-constexpr int kErrorFd = 2;
 
 // Ends the run at once, with the message on the standard error and status 255, for what
 // leaves nothing sound to go on with. The terminal is given back first.
@@ -233,10 +235,19 @@ int main(int argc, char** argv) {
   qv::AnswerSource* answers = echoedByTerminal ? &echoedAnswers : lines.get();
   MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
-  qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
-  qv::FileChannels files;
+  // The caller's lines go to the standard error unless it shows on the dialogue's own screen.
+  const bool errorsBesideDialogue =
+      !(outputIsTerminal && qv::platform::isSameTerminal(kOutputFd, kErrorFd));
+  std::function<void(std::string_view)> toCaller;
+  if (errorsBesideDialogue) {
+    toCaller = [](std::string_view line) { (void)qv::platform::writeAll(kErrorFd, line); };
+  }
+  qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal,
+                            std::move(toCaller));
+  qv::FileWitness witness;
+  qv::FileChannels files(witness);
   runningConsole = &console;
   runningFiles = &files;
   qv::setRunEndHandler(finishRun);
-  qv::runQvedit(console, files);
+  qv::runQvedit(console, files, &witness);
 }

@@ -1,5 +1,8 @@
 #include "console/screen_console.h"
 
+#include <string>
+#include <utility>
+
 #include "base/number_format.h"
 #include "base/run_end.h"
 #include "console/prompts.h"
@@ -7,12 +10,14 @@
 namespace qv {
 
 ScreenConsole::ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones,
-                             bool offersKeyAtEnd)
+                             bool offersKeyAtEnd,
+                             std::function<void(std::string_view)> toCaller)
     : output_(output),
       screen_(output),
       answers_(answers),
       tones_(tones),
-      offersKeyAtEnd_(offersKeyAtEnd) {}
+      offersKeyAtEnd_(offersKeyAtEnd),
+      toCaller_(std::move(toCaller)) {}
 
 void ScreenConsole::clearScreen() { screen_.clear(); }
 
@@ -57,11 +62,19 @@ Text ScreenConsole::readAnswerLine(const Text& prompt) {
     // file on answers nobody gave: the run ends here.
     failUntrapped(Failure::inputPastEndOfFile, " at prompt \"" + prompt + "\"");
   }
+  if (answer.end == AnswerEnd::refused) {
+    // Nothing of such an input is taken: the run ends at this question, which the caller is
+    // told along with the reason.
+    screen_.endLine();
+    tellCaller("qvedit: " + answer.refusal + ", at prompt \"" + prompt + "\"");
+    ending_ = Ending::byFailure;
+    endRun(kEndedByFailure);
+  }
   if (answer.end == AnswerEnd::breakKey) {
     screen_.printRaw("*Break*");
     screen_.endLine();
     ending_ = Ending::byBreak;
-    endRun(0);
+    endRun(kEndedByBreak);
   }
   return answer.line;
 }
@@ -70,11 +83,19 @@ void ScreenConsole::failUntrapped(Failure failure, const Text& location) {
   screen_.endLine();
   screen_.printItem(Text(messageText(failure)) + location);
   screen_.endLine();
+  tellCaller("qvedit: error code " + std::to_string(codeOf(failure)) + ": " +
+             std::string(messageText(failure)) + location);
   ending_ = Ending::byFailure;
-  endRun(255);
+  endRun(kEndedByFailure);
 }
 
 void ScreenConsole::writeOut() { output_.flush(); }
+
+void ScreenConsole::tellCaller(const std::string& line) {
+  if (toCaller_) {
+    toCaller_(line + "\n");
+  }
+}
 
 void ScreenConsole::finish() {
   if (finished_) {

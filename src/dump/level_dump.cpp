@@ -13,9 +13,9 @@ namespace {
 
 // Ends the run when a step did not complete: for the steps after which the export has
 // nothing sound left to do, once the trap has reported why.
-void endRunUnless(bool stepCompleted) {
+void endRunUnless(RunContext& run, bool stepCompleted) {
   if (!stepCompleted) {
-    endRun();
+    endRun(run.trap.endStatus());
   }
 }
 
@@ -56,29 +56,29 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // a dump with a stale or a missing byte must not be announced as a success.
   HeldFile romFile(run.files);
   HeldFile dumpFile(run.files);
-  endRunUnless(run.trap(run.files.openByteFile(levelFileName, romFile.channel(), kMustExist),
+  endRunUnless(run, run.trap(run.files.openByteFile(levelFileName, romFile.channel(), kMustExist),
                         FileToOpen::levelFile(levelFileName)));
-  endRunUnless(run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
-  endRunUnless(run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
+  endRunUnless(run, run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
+  endRunUnless(run, run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.
   Text record;
   {
     const ReadingGuard reading(run.files, romFile.channel());
-    endRunUnless(run.trap(reading.begun()));
-    endRunUnless(run.trap.assign(
+    endRunUnless(run, run.trap(reading.begun()));
+    endRunUnless(run, run.trap.assign(
         record, run.files.readBytesAt(romFile.channel(), level.recordBase, kRecordLength)));
   }
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
   endRunUnless(
-      run.trap(run.files.writeBytesAt(dumpFile.channel(), 1, Text(kDumpSignature) + record)));
-  endRunUnless(run.trap(run.files.putInPlace(dumpFile.channel())));
+      run, run.trap(run.files.writeBytesAt(dumpFile.channel(), 1, Text(kDumpSignature) + record)));
+  endRunUnless(run, run.trap(run.files.putInPlace(dumpFile.channel())));
   romFile.close();
   dumpFile.close();
   run.console.printText("success!", kEndsLine);
-  endRun();
+  endRun(run.trap.endStatus());
 }
 
 LevelLocation openLevelDump(RunContext& run) {
@@ -97,7 +97,8 @@ LevelLocation openLevelDump(RunContext& run) {
     return {dumpFileName, static_cast<Real>(kDumpRecordBase)};
   }
   run.console.printText("Not a level dump!", kEndsLine);
-  endRun();
+  run.trap.noteFailure(dumpFileName, "Not a level dump!");
+  endRun(run.trap.endStatus());
 }
 
 }  // namespace qv

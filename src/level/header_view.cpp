@@ -29,7 +29,7 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, const HeldFile
   // values that were never read.
   if (!run.trap(run.files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist),
                 FileToOpen::levelFile(level.levelFileName))) {
-    endRun();
+    endRun(run.trap.endStatus());
   }
   // The five header bytes are read at once, before any is shown.
   const RecordSpan header(run, level, levelFile, kTimeLimitLow, kStartY);

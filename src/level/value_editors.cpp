@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "base/number_format.h"
 #include "files/change_guard.h"
 #include "level/level_record.h"
 
@@ -108,9 +109,12 @@ void printFailedInserted(RunContext& run, Outcome<Real> stored) {
   }
 }
 
-void announceFailure(RunContext& run, Outcome<Real> stored) {
+// The caller is told too: the field does not hold the typed value.
+void announceFailure(RunContext& run, const LevelLocation& level, Outcome<Real> stored) {
   run.trap(run.console.setColours(kRed, std::nullopt));
   printFailedInserted(run, stored);
+  run.trap.noteFailure(level.levelFileName,
+                       "failed - inserted" + (stored.ok() ? numberToText(stored.value) : Text()));
   run.trap(run.console.playTone(300, 2));
   run.trap(run.console.playTone(200, 2));
 }
@@ -176,7 +180,7 @@ void editTimeLimit(RunContext& run, const LevelLocation& level, const HeldFile& 
   if (provable && lowReadBack && highReadBack && newTime == checkValue) {
     announceSuccess(run);
   } else {
-    announceFailure(run, Outcome<Real>{checkValue});
+    announceFailure(run, level, Outcome<Real>{checkValue});
   }
   closeEditor(run);
 }
@@ -202,7 +206,7 @@ void editHeaderByte(RunContext& run, const LevelLocation& level, const HeldFile&
   if (provable && readBack && run.trap.goesOnBelow(storedAsTyped(newValue, byteValue(valueText)))) {
     announceSuccess(run);
   } else {
-    announceFailure(run, byteValue(valueText));
+    announceFailure(run, level, byteValue(valueText));
   }
   closeEditor(run);
 }

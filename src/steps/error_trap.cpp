@@ -1,6 +1,10 @@
 #include "steps/error_trap.h"
 
+#include <string>
+
+#include "base/cp437.h"
 #include "base/run_end.h"
+#include "platform/system_error.h"
 
 namespace qv {
 
@@ -8,18 +12,22 @@ bool ErrorTrap::handle(Failure failure, const FileToOpen* file) {
   if (failure == Failure::none) {
     return true;
   }
+  failed_ = true;
   // Only an open finds a file missing, and the step that opens it says which file it is.
   const bool isMissing = failure == Failure::fileNotFound && file != nullptr;
   if (isMissing && !file->levelFileName()) {
     console_.printText("PLEASE RUN QVPREP.EXE FIRST!", kEndsLine);
-    endRun();
+    tellCaller(failure, std::nullopt);
+    endRun(kEndedWithFailure);
   }
   if (isMissing && file->levelFileName()) {
     console_.printText(*file->levelFileName(), kStaysOnLine);
     console_.printText(" does not exist. Try a diffrent file name.", kEndsLine);
-    endRun();
+    tellCaller(failure, file->levelFileName());
+    endRun(kEndedWithFailure);
   }
   report(failure);
+  tellCaller(failure, std::nullopt);
   return false;
 }
 
@@ -32,5 +40,30 @@ void ErrorTrap::report(Failure failure) {
   console_.printText("ERROR CODE", kStaysOnLine);
   console_.printNumber(codeOf(failure), kEndsLine);
 }
+
+void ErrorTrap::tellCaller(Failure failure, const std::optional<Text>& fallbackName) {
+  // The file call seen last is the one the failing step made: every file call of a step comes
+  // before the step hands its result here, and each report takes what was seen since the one
+  // before it.
+  FileCallSeen seen;
+  const bool fileSeen = witness_ != nullptr && witness_->take(seen);
+  std::string line = "qvedit: ";
+  if (fileSeen) {
+    line += seen.name + ": ";
+  } else if (fallbackName) {
+    line += fileSystemNameOf(*fallbackName) + ": ";
+  }
+  line += "error code " + std::to_string(codeOf(failure)) + ": ";
+  line += fileSeen && seen.error != 0 ? platform::errorText(seen.error)
+                                      : std::string(messageText(failure));
+  console_.tellCaller(line);
+}
+
+void ErrorTrap::noteFailure(const Text& file, const Text& what) {
+  failed_ = true;
+  console_.tellCaller("qvedit: " + fileSystemNameOf(file) + ": " + fileSystemNameOf(what));
+}
+
+int ErrorTrap::endStatus() const { return failed_ ? kEndedWithFailure : kEndedWell; }
 
 }  // namespace qv

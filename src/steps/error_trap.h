@@ -6,6 +6,7 @@
 #include "base/failure.h"
 #include "base/texts.h"
 #include "console/console.h"
+#include "files/file_witness.h"
 
 namespace qv {
 
@@ -29,10 +30,17 @@ class FileToOpen {
 // The run's one error handler. Every step of a procedure hands its failure here: a missing
 // file ends the run with a message; any other failure is reported (a short tone, "UNEXPECTED
 // ERROR", "ERROR CODE" and the code, in colour 15) and the procedure goes on with the step
-// written after the failing one, which is simply the next statement.
+// written after the failing one, which is simply the next statement. Every failure it meets is
+// also told to the caller, in one line beside the dialogue (Console::tellCaller): "qvedit:
+// NAME: error code N: REASON", with the file the failing step worked on and the system's
+// reason, as the witness of the file calls saw them, or "qvedit: error code N: MESSAGE" with
+// the code's message text where no file call failed. It keeps whether the run met a failure,
+// for the exit status.
 class ErrorTrap {
  public:
-  explicit ErrorTrap(Console& console) : console_(console) {}
+  // witness: the file calls of the run, for the name and the reason; none leaves them out.
+  explicit ErrorTrap(Console& console, FileWitness* witness = nullptr)
+      : console_(console), witness_(witness) {}
 
   // Reports a failed step and returns when the run goes on; does nothing for Failure::none.
   // Returns true when the step completed.
@@ -61,11 +69,23 @@ class ErrorTrap {
     return test.value;
   }
 
+  // A failure the dialogue tells without a code ("failed - inserted", "Not a level dump!"):
+  // the run has failed, and the caller is told "qvedit: FILE: WHAT" (both in PC characters).
+  void noteFailure(const Text& file, const Text& what);
+  // The exit status of a run that ends normally now: kEndedWithFailure once any failure was
+  // met, else kEndedWell.
+  int endStatus() const;
+
  private:
   bool handle(Failure failure, const FileToOpen* file);
   void report(Failure failure);
+  // Tells the caller of the failure with its code; fallbackName names the file when no file
+  // call was seen (the name in PC characters).
+  void tellCaller(Failure failure, const std::optional<Text>& fallbackName);
 
   Console& console_;
+  FileWitness* witness_;
+  bool failed_ = false;
 };
 
 }  // namespace qv
