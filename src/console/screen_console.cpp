@@ -92,9 +92,19 @@ void ScreenConsole::failUntrapped(Failure failure, const Text& location) {
 void ScreenConsole::writeOut() { output_.flush(); }
 
 void ScreenConsole::tellCaller(const std::string& line) {
-  if (toCaller_) {
-    toCaller_(line + "\n");
+  if (!toCaller_) {
+    return;
   }
+  // Names and answers come from the user: a control byte in them must not reach a terminal
+  // that shows the standard error, where it could act as a key or an escape sequence.
+  std::string shown = line;
+  for (char& byte : shown) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      byte = '?';
+    }
+  }
+  toCaller_(shown + "\n");
 }
 
 void ScreenConsole::finish() {

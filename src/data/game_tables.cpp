@@ -67,6 +67,7 @@ void loadGameTables(RunContext& run, GameTables& tables) {
     // A file that cannot be opened leaves its table empty: reading on a channel that is not
     // open would only repeat one report per record.
     const HeldFile objectFile(files);
+    const ErrorTrap::FileInUse inUse(trap, "qvobj2.dat");
     bool objectsReadable =
         trap(files.openItemFile("qvobj2.dat", objectFile.channel()), FileToOpen::dataFile());
     while (objectsReadable && recordCounter < kFirstUnreadSlot) {
@@ -88,6 +89,7 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   int levelCounter = 1;
   {
     const HeldFile levelFile(files);
+    const ErrorTrap::FileInUse inUse(trap, "levels.dat");
     bool levelsReadable =
         trap(files.openItemFile("levels.dat", levelFile.channel()), FileToOpen::dataFile());
     while (levelsReadable && levelCounter < kFirstUnreadLevel) {

@@ -10,6 +10,12 @@ namespace qv {
 
 bool ErrorTrap::handle(Failure failure, const FileToOpen* file) {
   if (failure == Failure::none) {
+    // Every step hands its result here: the file calls seen so far were that step's, and
+    // went well.
+    FileCallSeen done;
+    if (witness_ != nullptr) {
+      (void)witness_->take(done);
+    }
     return true;
   }
   failed_ = true;
@@ -43,8 +49,8 @@ void ErrorTrap::report(Failure failure) {
 
 void ErrorTrap::tellCaller(Failure failure, const std::optional<Text>& fallbackName) {
   // The file call seen last is the one the failing step made: every file call of a step comes
-  // before the step hands its result here, and each report takes what was seen since the one
-  // before it.
+  // before the step hands its result here, and each step's result takes what was seen since
+  // the one before it.
   FileCallSeen seen;
   const bool fileSeen = witness_ != nullptr && witness_->take(seen);
   std::string line = "qvedit: ";
@@ -52,6 +58,8 @@ void ErrorTrap::tellCaller(Failure failure, const std::optional<Text>& fallbackN
     line += seen.name + ": ";
   } else if (fallbackName) {
     line += fileSystemNameOf(*fallbackName) + ": ";
+  } else if (fileInUse_) {
+    line += fileSystemNameOf(*fileInUse_) + ": ";
   }
   line += "error code " + std::to_string(codeOf(failure)) + ": ";
   line += fileSeen && seen.error != 0 ? platform::errorText(seen.error)

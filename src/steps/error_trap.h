@@ -69,6 +69,22 @@ class ErrorTrap {
     return test.value;
   }
 
+  // The file that the steps in its scope work on, named in the caller's line of a failure
+  // that no file call of its step names (the end of a data file, met again at every read).
+  class FileInUse {
+   public:
+    FileInUse(ErrorTrap& trap, const Text& name) : trap_(trap), before_(trap.fileInUse_) {
+      trap_.fileInUse_ = name;
+    }
+    ~FileInUse() { trap_.fileInUse_ = before_; }
+    FileInUse(const FileInUse&) = delete;
+    FileInUse& operator=(const FileInUse&) = delete;
+
+   private:
+    ErrorTrap& trap_;
+    std::optional<Text> before_;
+  };
+
   // A failure the dialogue tells without a code ("failed - inserted", "Not a level dump!"):
   // the run has failed, and the caller is told "qvedit: FILE: WHAT" (both in PC characters).
   void noteFailure(const Text& file, const Text& what);
@@ -80,11 +96,12 @@ class ErrorTrap {
   bool handle(Failure failure, const FileToOpen* file);
   void report(Failure failure);
   // Tells the caller of the failure with its code; fallbackName names the file when no file
-  // call was seen (the name in PC characters).
+  // call of the step was seen (the name in PC characters), else the file in use.
   void tellCaller(Failure failure, const std::optional<Text>& fallbackName);
 
   Console& console_;
   FileWitness* witness_;
+  std::optional<Text> fileInUse_;
   bool failed_ = false;
 };
 

@@ -104,7 +104,8 @@ struct RefusedWriteCase {
   // Changes to the workspace before its files are written: a level index entry, another file.
   std::function<void(Workspace&)> prepare = {};
   const char* input;
-  int exitStatus = 0;
+  // Every case but one reports a failure, and the run says so.
+  int exitStatus = 1;
   std::vector<std::pair<const char*, std::size_t>> counts = {};  // a text and how often
   std::vector<const char*> shown = {};
   std::vector<const char*> neverShown = {};
@@ -206,6 +207,7 @@ const RefusedWriteCase kCases[] = {
     {.what = "a header inside the image on a full disk is changed in place",
      .place = Place::fullDisk,
      .input = "r\n\n2\nn\ny\n9\nn\nn\n",
+     .exitStatus = 0,
      .shown = {"success!"},
      .neverShown = {"ERROR CODE"},
      .romChange = [](RomImage& rom) { rom.setRecordByte(2, 2, 9); }},
