@@ -10,8 +10,7 @@
 namespace qv {
 
 ScreenConsole::ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones,
-                             bool offersKeyAtEnd,
-                             std::function<void(std::string_view)> toCaller)
+                             bool offersKeyAtEnd, std::function<void(std::string_view)> toCaller)
     : output_(output),
       screen_(output),
       answers_(answers),

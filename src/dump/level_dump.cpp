@@ -57,7 +57,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   HeldFile romFile(run.files);
   HeldFile dumpFile(run.files);
   endRunUnless(run, run.trap(run.files.openByteFile(levelFileName, romFile.channel(), kMustExist),
-                        FileToOpen::levelFile(levelFileName)));
+                             FileToOpen::levelFile(levelFileName)));
   endRunUnless(run, run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
   endRunUnless(run, run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
@@ -67,8 +67,9 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   {
     const ReadingGuard reading(run.files, romFile.channel());
     endRunUnless(run, run.trap(reading.begun()));
-    endRunUnless(run, run.trap.assign(
-        record, run.files.readBytesAt(romFile.channel(), level.recordBase, kRecordLength)));
+    endRunUnless(run,
+                 run.trap.assign(record, run.files.readBytesAt(romFile.channel(), level.recordBase,
+                                                               kRecordLength)));
   }
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();

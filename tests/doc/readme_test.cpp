@@ -242,8 +242,8 @@ TEST(Readme, TheRecipesWorkOnTheDemo) {
   EXPECT_NE(std::string::npos, dir.read("level2.txt").find(" time limit 600 \n"));
   EXPECT_NE(std::string::npos, dir.read("castle5.txt").find(" time limit 180 \n"));
   EXPECT_TRUE(shows("level 2 changed\n")) << out;
-  EXPECT_TRUE(
-      shows("status 255\nqvedit: error code 62: Input past end of file at prompt \"change time\"\n"))
+  EXPECT_TRUE(shows(
+      "status 255\nqvedit: error code 62: Input past end of file at prompt \"change time\"\n"))
       << out;
 }
 
