@@ -31,6 +31,11 @@ platform::OpenedFile FileWitness::open(const std::string& name, platform::FileAc
   const platform::OpenedFile opened = inner_.open(name, access, missing, links);
   if (opened.descriptor >= 0) {
     names_[opened.descriptor] = name;
+    // The open before it, of the same name, asked for more and was refused.
+    if (access == platform::FileAccess::readOnly && seen_ && last_.name == name &&
+        last_.error != 0) {
+      writeRefusals_[opened.descriptor] = last_.error;
+    }
   }
   seeName(name, opened.error);
   return opened;
@@ -60,13 +65,16 @@ platform::Transfer FileWitness::read(int descriptor, std::uint64_t offset, char*
 platform::Transfer FileWitness::write(int descriptor, std::uint64_t offset, const char* bytes,
                                       std::size_t count) {
   const platform::Transfer done = inner_.write(descriptor, offset, bytes, count);
-  seeDescriptor(descriptor, done.error);
+  const auto refusal = writeRefusals_.find(descriptor);
+  seeDescriptor(descriptor,
+                done.error != 0 && refusal != writeRefusals_.end() ? refusal->second : done.error);
   return done;
 }
 
 void FileWitness::close(int descriptor) {
   inner_.close(descriptor);
   names_.erase(descriptor);
+  writeRefusals_.erase(descriptor);
 }
 
 int FileWitness::flush(int descriptor) {

@@ -18,7 +18,8 @@ struct FileCallSeen {
 // by its name or by a descriptor it opened: so that a failure reported above can say which
 // file the failing step worked on and what the system said, without the layer in between
 // carrying either. A temporary file made beside a name is known by that name, and a directory
-// opened for a name by the directory.
+// opened for a name by the directory. A write refused because the file could only be opened
+// for reading gives the reason the open for writing was refused.
 class FileWitness : public platform::FileSystem {
  public:
   explicit FileWitness(platform::FileSystem& inner = platform::systemFileSystem());
@@ -51,6 +52,9 @@ class FileWitness : public platform::FileSystem {
 
   platform::FileSystem& inner_;
   std::map<int, std::string> names_;
+  // Why a file opened for reading only was refused the access to write: the reason its
+  // writes fail, where the system would only say that the descriptor takes none.
+  std::map<int, int> writeRefusals_;
   FileCallSeen last_;
   bool seen_ = false;
 };
