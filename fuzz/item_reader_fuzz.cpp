@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "files/file_channels.h"
+#include "files/byte_file.h"
+#include "files/item_file.h"
+#include "files/open_files.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -32,12 +34,12 @@ void writeFile(const std::string& name, const std::string& bytes) {
 }
 
 // Byte access on the same file gives back its bytes, and zero bytes behind its end.
-void checkByteAccess(qv::FileChannels& files, const std::string& contents) {
+void checkByteAccess(qv::ByteFile& bytes, const std::string& contents) {
   const double positions[] = {1, 2, static_cast<double>(contents.size() / 2 + 1),
                               static_cast<double>(contents.size()),
                               static_cast<double>(contents.size() + 1)};
   for (const double position : positions) {
-    const qv::Outcome<qv::Text> read = files.readBytesAt(2, position, 16);
+    const qv::Outcome<qv::Text> read = bytes.readAt(position, 16);
     if (position < 1) {
       QV_FUZZ_CHECK(read.failure == qv::Failure::badRecordNumber);
       continue;
@@ -49,8 +51,6 @@ void checkByteAccess(qv::FileChannels& files, const std::string& contents) {
       QV_FUZZ_CHECK(read.value[i] == expected);
     }
   }
-  QV_FUZZ_CHECK(files.readTextItem(2).failure == qv::Failure::badFileMode);
-  QV_FUZZ_CHECK(files.readBytesAt(1, 1, 1).failure == qv::Failure::badFileMode);
 }
 
 }  // namespace
@@ -63,10 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string contents(reinterpret_cast<const char*>(data) + 1, size - 1);
   writeFile(itemFileName(), contents);
 
-  qv::FileChannels files;
-  QV_FUZZ_CHECK(files.openItemFile(itemFileName(), 1) == qv::Failure::none);
-  QV_FUZZ_CHECK(files.openByteFile(itemFileName(), 2, qv::kMustExist) == qv::Failure::none);
-  checkByteAccess(files, contents);
+  qv::OpenFiles files;
+  qv::ItemFile items(files);
+  qv::ByteFile bytes(files);
+  QV_FUZZ_CHECK(items.open(itemFileName()) == qv::Failure::none);
+  QV_FUZZ_CHECK(bytes.open(itemFileName(), qv::kMustExist) == qv::Failure::none);
+  checkByteAccess(bytes, contents);
 
   // Every item read takes at least one byte, so the reads reach the end within the file's
   // length; past the end every read fails with 62 again.
@@ -77,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool asNumber = ((pattern >> (reads % 8)) & 1U) != 0;
     qv::Failure failure = qv::Failure::none;
     if (asNumber) {
-      const qv::Outcome<qv::Real> item = files.readNumberItem(1);
+      const qv::Outcome<qv::Real> item = items.readNumber();
       failure = item.failure;
       QV_FUZZ_CHECK(item.ok() ? std::isfinite(item.value) : item.value == 0);
     } else {
-      const qv::Outcome<qv::Text> item = files.readTextItem(1);
+      const qv::Outcome<qv::Text> item = items.readText();
       failure = item.failure;
       QV_FUZZ_CHECK(item.value.find('\x1a') == qv::Text::npos);
       textBytes += item.value.size();
@@ -96,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   QV_FUZZ_CHECK(ended);
   QV_FUZZ_CHECK(textBytes <= contents.size());
-  files.closeAllFiles();
+  files.closeAll();
+  QV_FUZZ_CHECK(!items.isOpen() && !bytes.isOpen());
   return 0;
 }

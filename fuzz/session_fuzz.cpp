@@ -156,7 +156,7 @@ void addHeaderOffsets(std::set<std::uint64_t>& offsets, double base) {
 // The level index as the run reads it, from the same files.
 qv::LevelIndex levelIndexOf() {
   qv::test::FakeConsole console;
-  qv::FileChannels files;
+  qv::OpenFiles files;
   qv::ErrorTrap trap(console);
   qv::RunContext run{console, files, trap};
   qv::GameTables tables;
@@ -308,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       limited.rlim_cur = kFileSizeLimit;
       QV_FUZZ_CHECK(setrlimit(RLIMIT_FSIZE, &limited) == 0);
     }
-    qv::FileChannels files;
+    qv::OpenFiles files;
     status = qv::test::exitStatusOf([&] { qv::runQvedit(console, files); }).value();
     QV_FUZZ_CHECK(setrlimit(RLIMIT_FSIZE, &previous) == 0);
     std::signal(SIGXFSZ, previousHandler);

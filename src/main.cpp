@@ -12,8 +12,8 @@
 #include "console/echoed_answers.h"
 #include "console/screen_console.h"
 #include "console/tones.h"
-#include "files/file_channels.h"
 #include "files/file_witness.h"
+#include "files/open_files.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -82,12 +82,12 @@ class MachineTone : public qv::ToneDevice {
 
 // What a run that ends deep inside needs to finish where it stands.
 qv::ScreenConsole* runningConsole = nullptr;
-qv::FileChannels* runningFiles = nullptr;
+qv::OpenFiles* runningFiles = nullptr;
 
-// Every run ends here, at once rather than unwinding to main: the channels hold no buffered
+// Every run ends here, at once rather than unwinding to main: the files hold no buffered
 // bytes, the console is flushed here, and the terminal is given back by the exit handler.
 [[noreturn]] void finishRun(int exitStatus) {
-  runningFiles->closeAllFiles();
+  runningFiles->closeAll();
   runningConsole->finish();
   std::exit(exitStatus);
 }
@@ -124,7 +124,7 @@ bool isNarrowTerminal(const qv::platform::TerminalSize& size) {
   // is left to finish. Given back before the message: a closed pipe met during a change left
   // SIGPIPE waiting, and a run that SIGPIPE ends says nothing, as any filter does.
   if (runningFiles != nullptr) {
-    runningFiles->closeAllFiles();
+    runningFiles->closeAll();
   }
   (void)qv::platform::writeAll(kErrorFd, message);
   std::_Exit(255);
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal,
                             std::move(toCaller));
   qv::FileWitness witness;
-  qv::FileChannels files(witness);
+  qv::OpenFiles files(witness);
   runningConsole = &console;
   runningFiles = &files;
   qv::setRunEndHandler(finishRun);

@@ -20,9 +20,12 @@ file(GLOB_RECURSE QVEDIT_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS *_test.cpp)
 #     child_process.cpp: they start programs with fork and exec, as another user, with limits,
 #     mounts and signals of POSIX; the same piped sessions of qvedit.exe run from the Linux
 #     build (wine/), and the Windows faults have their own tests (platform/windows/);
-#   files/file_channels_test.cpp, level/level_editor_test.cpp,
-#     dump/level_dump_export_test.cpp: they take flock locks, permission bits, rlimits and
-#     child processes of POSIX; platform/windows/ tests the same promises with Windows' means;
+#   files/posix/: the file layer's promises that only POSIX's means show (FIFOs, devices,
+#     permission bits, rlimits, leases, flock locks, signals, errno values as faults); the
+#     rest of files/ runs here, and platform/windows/ tests the same promises with Windows'
+#     means;
+#   level/level_editor_test.cpp, dump/level_dump_export_test.cpp: they take flock locks,
+#     permission bits, rlimits and child processes of POSIX;
 #   level/value_editors_test.cpp: its file faults are errno values (ENOSPC, EFBIG), which
 #     mean other errors to Windows; the editors above the platform are the same code;
 #   platform/posix/: the other platform.
@@ -30,7 +33,7 @@ set(QVEDIT_POSIX_ONLY_TESTS
   "/e2e/" "/fault/" "/doc/" "/tools/" "/platform/posix/" "/wine/"
   "/terminal/renderer_emulator_test.cpp$"
   "/transcript/"
-  "/files/file_channels_test.cpp$" "/level/level_editor_test.cpp$"
+  "/files/posix/" "/level/level_editor_test.cpp$"
   "/dump/level_dump_export_test.cpp$" "/level/value_editors_test.cpp$")
 foreach(pattern ${QVEDIT_POSIX_ONLY_TESTS})
   list(FILTER QVEDIT_WINDOWS_TEST_SOURCES EXCLUDE REGEX "${pattern}")

@@ -3,7 +3,7 @@
 namespace qv {
 
 // What ends a run: the program installs one that finishes where it stands (closes the
-// channels, writes out the console, exits with the status), so that a run ended at any depth
+// files, writes out the console, exits with the status), so that a run ended at any depth
 // costs no unwinding. It must not return.
 // The exit statuses of a run. A run ends with kEndedWell when it did everything it was asked
 // and reported no failure; kEndedWithFailure when it ended normally but reported one (a code,

@@ -40,7 +40,7 @@ class ScreenConsole : public Console {
   void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
   // key to return to system" and waits for a key; writes out what is buffered. Meant to come
-  // after the channels are closed; once only.
+  // after the files are closed; once only.
   void finish() override;
   void tellCaller(const std::string& line) override;
 

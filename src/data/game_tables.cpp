@@ -6,7 +6,7 @@
 #include "base/number_format.h"
 #include "base/number_syntax.h"
 #include "data/record_layout.h"
-#include "files/held_file.h"
+#include "files/item_file.h"
 
 namespace qv {
 namespace {
@@ -18,23 +18,23 @@ constexpr double kExactWholeLimit = 16777216;
 
 // Reads the four items of one object record, each stored as soon as it is read, and stops at
 // the first item that fails: the items after it are left in the file for the next read.
-Failure readObjectRecord(FileChannels& files, int channel, ObjectEntry& record) {
-  Outcome<Text> name = files.readTextItem(channel);
+Failure readObjectRecord(ItemFile& file, ObjectEntry& record) {
+  Outcome<Text> name = file.readText();
   if (!name.ok()) {
     return name.failure;
   }
   record.name = std::move(name.value);
-  const Outcome<Real> foreground = files.readNumberItem(channel);
+  const Outcome<Real> foreground = file.readNumber();
   if (!foreground.ok()) {
     return foreground.failure;
   }
   record.foreground = foreground.value;
-  const Outcome<Real> background = files.readNumberItem(channel);
+  const Outcome<Real> background = file.readNumber();
   if (!background.ok()) {
     return background.failure;
   }
   record.background = background.value;
-  Outcome<Text> glyph = files.readTextItem(channel);
+  Outcome<Text> glyph = file.readText();
   if (!glyph.ok()) {
     return glyph.failure;
   }
@@ -59,22 +59,20 @@ bool stopsTheFile(Failure failure) {
 }  // namespace
 
 void loadGameTables(RunContext& run, GameTables& tables) {
-  FileChannels& files = run.files;
   ErrorTrap& trap = run.trap;
 
   int recordCounter = 1;
   {
-    // A file that cannot be opened leaves its table empty: reading on a channel that is not
-    // open would only repeat one report per record.
-    const HeldFile objectFile(files);
+    // A file that cannot be opened leaves its table empty: reading a file that is not open
+    // would only repeat one report per record.
+    ItemFile objectFile(run.files);
     const ErrorTrap::FileInUse inUse(trap, "qvobj2.dat");
-    bool objectsReadable =
-        trap(files.openItemFile("qvobj2.dat", objectFile.channel()), FileToOpen::dataFile());
+    bool objectsReadable = trap(objectFile.open("qvobj2.dat"), FileToOpen::dataFile());
     while (objectsReadable && recordCounter < kFirstUnreadSlot) {
       // Each record starts afresh, so a read that fails never carries one object's values
       // into the slots after it.
       ObjectEntry record;
-      const Failure readFailure = readObjectRecord(files, objectFile.channel(), record);
+      const Failure readFailure = readObjectRecord(objectFile, record);
       trap(readFailure);
       objectsReadable = !stopsTheFile(readFailure);
       ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
@@ -88,15 +86,14 @@ void loadGameTables(RunContext& run, GameTables& tables) {
 
   int levelCounter = 1;
   {
-    const HeldFile levelFile(files);
+    ItemFile levelFile(run.files);
     const ErrorTrap::FileInUse inUse(trap, "levels.dat");
-    bool levelsReadable =
-        trap(files.openItemFile("levels.dat", levelFile.channel()), FileToOpen::dataFile());
+    bool levelsReadable = trap(levelFile.open("levels.dat"), FileToOpen::dataFile());
     while (levelsReadable && levelCounter < kFirstUnreadLevel) {
       // A level whose offset could not be read stays not located rather than taking the
       // previous level's offset, where an edit would change the wrong level.
       Real offset = 0;
-      const Outcome<Real> read = files.readNumberItem(levelFile.channel());
+      const Outcome<Real> read = levelFile.readNumber();
       trap.assign(offset, read);
       levelsReadable = !stopsTheFile(read.failure);
       tables.levels[slotOf(levelCounter)] = offset;

@@ -5,8 +5,8 @@
 #include "base/number_format.h"
 #include "base/run_end.h"
 #include "data/located_level.h"
-#include "files/held_file.h"
-#include "files/reading_guard.h"
+#include "files/byte_file.h"
+#include "files/replacement_file.h"
 
 namespace qv {
 namespace {
@@ -28,17 +28,16 @@ Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
 // Copying a file onto itself would overwrite the record while it is being read:
 // pathFileAccessError when the ROM image and the dump are one file, whatever names they were
 // opened by.
-Failure refuseOneFileForBoth(const FileChannels& files, const HeldFile& romFile,
-                             const HeldFile& dumpFile) {
-  const std::optional<FileIdentity> rom = files.identityOf(romFile.channel());
-  const std::optional<FileIdentity> dump = files.identityOf(dumpFile.channel());
+Failure refuseOneFileForBoth(const ByteFile& romFile, const ReplacementFile& dumpFile) {
+  const std::optional<FileIdentity> rom = romFile.identity();
+  const std::optional<FileIdentity> dump = dumpFile.identity();
   return rom && dump && *rom == *dump ? Failure::pathFileAccessError : Failure::none;
 }
 
 // Opens the named file for the signature check when it exists. A name that does not exist
 // is no dump either: nothing is created and nothing reported. Returns whether it is open.
-bool openIfExisting(RunContext& run, const Text& name, const HeldFile& file) {
-  const Failure opening = run.files.openByteFile(name, file.channel(), kMustExist);
+bool openIfExisting(RunContext& run, const Text& name, ByteFile& file) {
+  const Failure opening = file.open(name, kMustExist);
   return opening != Failure::fileNotFound && run.trap(opening);
 }
 
@@ -54,28 +53,25 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   // into a new file beside its name, which takes the name only once every byte is in it: a
   // failed export leaves the directory as it was. Every failure is reported and ends the run:
   // a dump with a stale or a missing byte must not be announced as a success.
-  HeldFile romFile(run.files);
-  HeldFile dumpFile(run.files);
-  endRunUnless(run, run.trap(run.files.openByteFile(levelFileName, romFile.channel(), kMustExist),
-                             FileToOpen::levelFile(levelFileName)));
-  endRunUnless(run, run.trap(run.files.openReplacement(dumpFileName, dumpFile.channel())));
-  endRunUnless(run, run.trap(refuseOneFileForBoth(run.files, romFile, dumpFile)));
+  ByteFile romFile(run.files);
+  ReplacementFile dumpFile(run.files);
+  endRunUnless(
+      run, run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
+  endRunUnless(run, run.trap(dumpFile.open(dumpFileName)));
+  endRunUnless(run, run.trap(refuseOneFileForBoth(romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.
   Text record;
   {
-    const ReadingGuard reading(run.files, romFile.channel());
+    const ByteFile::SharedRead reading(romFile);
     endRunUnless(run, run.trap(reading.begun()));
-    endRunUnless(run,
-                 run.trap.assign(record, run.files.readBytesAt(romFile.channel(), level.recordBase,
-                                                               kRecordLength)));
+    endRunUnless(run, run.trap.assign(record, romFile.readAt(level.recordBase, kRecordLength)));
   }
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
-  endRunUnless(
-      run, run.trap(run.files.writeBytesAt(dumpFile.channel(), 1, Text(kDumpSignature) + record)));
-  endRunUnless(run, run.trap(run.files.putInPlace(dumpFile.channel())));
+  endRunUnless(run, run.trap(dumpFile.writeAt(1, Text(kDumpSignature) + record)));
+  endRunUnless(run, run.trap(dumpFile.putInPlace()));
   romFile.close();
   dumpFile.close();
   run.console.printText("success!", kEndsLine);
@@ -85,12 +81,12 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
 LevelLocation openLevelDump(RunContext& run) {
   run.console.printText("", kEndsLine);
   const Text dumpFileName = run.console.askText("indivdual level name");
-  HeldFile dumpFile(run.files);
+  ByteFile dumpFile(run.files);
   const bool isOpen = openIfExisting(run, dumpFileName, dumpFile);
   Text header(kDumpSignature.size(), ' ');
   // A file that could not be opened has been reported once; its read would only say so again.
   if (isOpen) {
-    run.trap.assign(header, run.files.readBytesAt(dumpFile.channel(), 1, header.size()));
+    run.trap.assign(header, dumpFile.readAt(1, header.size()));
   }
   if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);

@@ -48,11 +48,10 @@ platform::FileStatus FileWitness::status(int descriptor) {
 }
 
 platform::FileStatus FileWitness::statusByName(const std::string& name) {
-  // A name looked up to check that it still leads to the file open under it: the file of the
-  // step is the one open, and a lookup that finds nothing is what the step reports.
-  const platform::FileStatus status = inner_.statusByName(name);
-  seeName(name, status.error);
-  return status;
+  // Not seen: a name is looked up to tell a missing file from a missing directory after an
+  // open failed, or to check that it still leads to the file open under it; the file and the
+  // reason of the step are the open's, or the open file's.
+  return inner_.statusByName(name);
 }
 
 platform::Transfer FileWitness::read(int descriptor, std::uint64_t offset, char* buffer,

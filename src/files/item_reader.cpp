@@ -131,7 +131,7 @@ Outcome<Text> ItemReader::nextItem(TakeItem takeItem) {
     take();
   }
   if (peek() == kEnd) {
-    return Outcome<Text>::failed(readError_ != 0 ? transferFailure(readError_)
+    return Outcome<Text>::failed(readError_ != 0 ? transferFailure(readError_).failure
                                                  : Failure::inputPastEndOfFile);
   }
   itemEnded_ = false;
@@ -139,7 +139,7 @@ Outcome<Text> ItemReader::nextItem(TakeItem takeItem) {
   // An item that a read error cut short is no item; one whose end came before the error is
   // whole, and the error is met by the next item.
   if (readError_ != 0 && !itemEnded_) {
-    return Outcome<Text>::failed(transferFailure(readError_));
+    return Outcome<Text>::failed(transferFailure(readError_).failure);
   }
   return {std::move(item)};
 }

@@ -26,6 +26,8 @@ class ItemReader {
   // The text of the next item read as a number (a blank or a comma also ends it); failures
   // as for nextText.
   Outcome<Text> nextNumberText();
+  // The system's error of the read that failed, 0 when none did.
+  int readError() const { return readError_; }
 
   // The byte source that the item syntax works on.
   static constexpr int kEnd = -1;

@@ -4,14 +4,11 @@
 #include "platform/system_error.h"
 
 namespace qv {
+namespace {
 
 using platform::ErrorKind;
 
-bool refusesAccess(int error) { return platform::errorKind(error) == ErrorKind::accessRefused; }
-
-bool offersNoLocks(int error) { return platform::errorKind(error) == ErrorKind::noLocks; }
-
-Failure transferFailure(int error) {
+Failure transferCode(int error) {
   switch (platform::errorKind(error)) {
     case ErrorKind::none:
       return Failure::none;
@@ -27,11 +24,11 @@ Failure transferFailure(int error) {
   }
 }
 
-Failure openFailure(int error, const std::string& name) {
+Failure openCode(platform::FileSystem& fileSystem, int error, const std::string& name) {
   switch (platform::errorKind(error)) {
     case ErrorKind::missingEntry: {
       // The system tells a missing file and a missing directory apart only by this error.
-      const platform::FileStatus directory = platform::statusOfName(platform::directoryOf(name));
+      const platform::FileStatus directory = fileSystem.statusByName(platform::directoryOf(name));
       const bool directoryExists =
           directory.error == 0 && directory.kind == platform::FileKind::directory;
       return directoryExists ? Failure::fileNotFound : Failure::pathNotFound;
@@ -51,6 +48,18 @@ Failure openFailure(int error, const std::string& name) {
     default:
       return Failure::pathFileAccessError;
   }
+}
+
+}  // namespace
+
+bool refusesAccess(int error) { return platform::errorKind(error) == ErrorKind::accessRefused; }
+
+bool offersNoLocks(int error) { return platform::errorKind(error) == ErrorKind::noLocks; }
+
+FileFailure transferFailure(int error) { return {transferCode(error), error}; }
+
+FileFailure openFailure(platform::FileSystem& fileSystem, int error, const std::string& name) {
+  return {openCode(fileSystem, error, name), error};
 }
 
 }  // namespace qv

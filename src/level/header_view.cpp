@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/run_end.h"
+#include "level/header_fields.h"
 #include "level/level_record.h"
 
 namespace qv {
@@ -16,7 +17,7 @@ void printHeaderLine(RunContext& run, const Text& label, Real value) {
 
 }  // namespace
 
-void showLevelHeader(RunContext& run, const LevelLocation& level, const HeldFile& levelFile) {
+void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& levelFile) {
   Text buffer;
   Real timeValue = 0;
   Real crystalValue = 0;
@@ -27,26 +28,28 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, const HeldFile
   // A missing file ends the run in the trap itself. A file that is there but cannot be opened
   // leaves nothing to show or edit: after its report the run ends too, rather than printing
   // values that were never read.
-  if (!run.trap(run.files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist),
+  if (!run.trap(levelFile.open(level.levelFileName, kMustExist),
                 FileToOpen::levelFile(level.levelFileName))) {
     endRun(run.trap.endStatus());
   }
-  // The five header bytes are read at once, before any is shown.
-  const RecordSpan header(run, level, levelFile, kTimeLimitLow, kStartY);
+  // The five header bytes are read at once, before any is shown; each value is made from its
+  // bytes as its field says, the low byte first.
+  const RecordSpan header(level, levelFile, kTimeLimitField.recordOffset,
+                          kStartYField.offsetOfByte(kStartYField.width - 1));
   buffer = Text(1, ' ');
-  header.take(run, kTimeLimitLow, buffer);
-  run.trap.assign(timeValue, byteValue(buffer));
-  header.take(run, kTimeLimitHigh, buffer);
-  run.trap.assign(timeValue, timeLimitOf(buffer, timeValue));
+  header.take(run, kTimeLimitField.offsetOfByte(0), buffer);
+  run.trap.assign(timeValue, withByte(kTimeLimitField, 0, buffer, timeValue));
+  header.take(run, kTimeLimitField.offsetOfByte(1), buffer);
+  run.trap.assign(timeValue, withByte(kTimeLimitField, 1, buffer, timeValue));
   printHeaderLine(run, " time limit", timeValue);
-  header.take(run, kCrystalRequirement, buffer);
-  run.trap.assign(crystalValue, byteValue(buffer));
+  header.take(run, kCrystalRequirementField.offsetOfByte(0), buffer);
+  run.trap.assign(crystalValue, withByte(kCrystalRequirementField, 0, buffer, crystalValue));
   printHeaderLine(run, "crystal req", crystalValue);
-  header.take(run, kStartX, buffer);
-  run.trap.assign(xValue, byteValue(buffer));
+  header.take(run, kStartXField.offsetOfByte(0), buffer);
+  run.trap.assign(xValue, withByte(kStartXField, 0, buffer, xValue));
   printHeaderLine(run, "start x pos", xValue);
-  header.take(run, kStartY, buffer);
-  run.trap.assign(yValue, byteValue(buffer));
+  header.take(run, kStartYField.offsetOfByte(0), buffer);
+  run.trap.assign(yValue, withByte(kStartYField, 0, buffer, yValue));
   printHeaderLine(run, "start y pos", yValue);
 }
 

@@ -24,19 +24,17 @@ double positionOf(const LevelLocation& level, int recordOffset) {
   return static_cast<double>(level.recordBase) + recordOffset;
 }
 
-bool readRecordByte(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+bool readRecordByte(RunContext& run, const LevelLocation& level, ByteFile& levelFile,
                     int recordOffset, Text& buffer) {
-  return run.trap.assign(
-      buffer, run.files.readBytesAt(levelFile.channel(), positionOf(level, recordOffset), 1));
+  return run.trap.assign(buffer, levelFile.readAt(positionOf(level, recordOffset), 1));
 }
 
-RecordSpan::RecordSpan(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
-                       int firstOffset, int lastOffset)
+RecordSpan::RecordSpan(const LevelLocation& level, ByteFile& levelFile, int firstOffset,
+                       int lastOffset)
     : firstOffset_(firstOffset) {
   const auto count = static_cast<std::size_t>(lastOffset - firstOffset + 1);
   if (consecutivePositions(level, firstOffset, lastOffset)) {
-    Outcome<Text> all =
-        run.files.readBytesAt(levelFile.channel(), positionOf(level, firstOffset), count);
+    Outcome<Text> all = levelFile.readAt(positionOf(level, firstOffset), count);
     if (all.ok()) {
       bytes_ = std::move(all.value);
       return;
@@ -45,8 +43,8 @@ RecordSpan::RecordSpan(RunContext& run, const LevelLocation& level, const HeldFi
   bytes_.assign(count, '\0');
   failures_.assign(count, Failure::none);
   for (std::size_t k = 0; k < count; ++k) {
-    const Outcome<Text> one = run.files.readBytesAt(
-        levelFile.channel(), positionOf(level, firstOffset + static_cast<int>(k)), 1);
+    const Outcome<Text> one =
+        levelFile.readAt(positionOf(level, firstOffset + static_cast<int>(k)), 1);
     failures_[k] = one.failure;
     if (one.ok() && !one.value.empty()) {
       bytes_[k] = one.value[0];
@@ -58,27 +56,6 @@ bool RecordSpan::take(RunContext& run, int recordOffset, Text& buffer) const {
   const auto k = static_cast<std::size_t>(recordOffset - firstOffset_);
   const Failure failure = failures_.empty() ? Failure::none : failures_.at(k);
   return run.trap.assign(buffer, Outcome<Text>{Text(1, bytes_.at(k)), failure});
-}
-
-Failure writeRecordBytes(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
-                         int recordOffset, const Text& bytes) {
-  return run.files.writeBytesAt(levelFile.channel(), positionOf(level, recordOffset), bytes);
-}
-
-Outcome<Real> byteValue(const Text& buffer) {
-  const Outcome<int> code = codeOfFirstChar(buffer);
-  if (!code.ok()) {
-    return Outcome<Real>::failed(code.failure);
-  }
-  return {static_cast<Real>(code.value)};
-}
-
-Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart) {
-  const Outcome<Real> high = byteValue(highByte);
-  if (!high.ok()) {
-    return high;
-  }
-  return {static_cast<Real>(static_cast<double>(high.value) * 256 + lowPart)};
 }
 
 }  // namespace qv

@@ -5,7 +5,7 @@
 #include "base/failure.h"
 #include "base/texts.h"
 #include "data/record_layout.h"
-#include "files/held_file.h"
+#include "files/byte_file.h"
 #include "steps/level_location.h"
 #include "steps/run_context.h"
 
@@ -15,12 +15,12 @@ namespace qv {
 // offset, in double, rounded only by the file services.
 double positionOf(const LevelLocation& level, int recordOffset);
 
-// The reads and writes below go to the level file open on levelFile's channel: the editor
-// holds it (runLevelEditor), the header view opens it, and every stage works through it.
+// The reads below go to the level file levelFile holds open: the editor holds it
+// (runLevelEditor), the header view opens it, and every stage works through it.
 
 // Reads the byte at a record offset of the level file into the one-byte buffer. A failing
 // read is reported and leaves the buffer as it was; returns whether the read completed.
-bool readRecordByte(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
+bool readRecordByte(RunContext& run, const LevelLocation& level, ByteFile& levelFile,
                     int recordOffset, Text& buffer);
 // The bytes at the record offsets first..last of the level file, each as a read of that byte
 // alone gives it: the byte (a zero byte behind the end of the file), or the failure of that
@@ -28,8 +28,7 @@ bool readRecordByte(RunContext& run, const LevelLocation& level, const HeldFile&
 // services take, and a byte at a time otherwise, or when the one call fails.
 class RecordSpan {
  public:
-  RecordSpan(RunContext& run, const LevelLocation& level, const HeldFile& levelFile,
-             int firstOffset, int lastOffset);
+  RecordSpan(const LevelLocation& level, ByteFile& levelFile, int firstOffset, int lastOffset);
   // Takes the byte at a record offset into the one-byte buffer as readRecordByte reads it: a
   // failed read is reported and leaves the buffer as it was; returns whether it completed.
   bool take(RunContext& run, int recordOffset, Text& buffer) const;
@@ -39,15 +38,5 @@ class RecordSpan {
   Text bytes_;                     // one for each offset
   std::vector<Failure> failures_;  // one for each offset when read a byte at a time, else none
 };
-// Writes the bytes at a record offset of the level file; the failure, if any, is returned.
-[[nodiscard]] Failure writeRecordBytes(RunContext& run, const LevelLocation& level,
-                                       const HeldFile& levelFile, int recordOffset,
-                                       const Text& bytes);
-
-// The code of the buffer's byte as a real; illegalFunctionCall for an empty buffer.
-Outcome<Real> byteValue(const Text& buffer);
-// The time limit, stored low byte first: the code of the high byte's buffer times 256 plus
-// the low part; illegalFunctionCall for an empty buffer.
-Outcome<Real> timeLimitOf(const Text& highByte, Real lowPart);
 
 }  // namespace qv

@@ -40,7 +40,7 @@ Failure setCellColours(Console& console, Real foregroundValue, Real backgroundVa
 }  // namespace
 
 void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable& objects,
-                  HeldFile& levelFile) {
+                  ByteFile& levelFile) {
   Text buffer;
   Real foregroundValue = 0;
   Real backgroundValue = 0;
@@ -48,7 +48,7 @@ void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable
 
   // Each cell's position is formed afresh from recordBase and its record offset: a position
   // kept as a real and advanced by 1 would stop advancing at 2^24.
-  const RecordSpan cells(run, level, levelFile, kMapLead, kMapLast);
+  const RecordSpan cells(level, levelFile, kMapLead, kMapLast);
   for (int recordOffset = kMapLead; recordOffset <= kMapLast; ++recordOffset) {
     buffer = Text(1, ' ');
     cells.take(run, recordOffset, buffer);

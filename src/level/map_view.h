@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/game_tables.h"
-#include "files/held_file.h"
+#include "files/byte_file.h"
 #include "steps/level_location.h"
 #include "steps/run_context.h"
 
@@ -10,6 +10,6 @@ namespace qv {
 // Draws record offsets 15..345 of the level file as cells of two columns, closes the file and
 // ends the run.
 [[noreturn]] void drawLevelMap(RunContext& run, const LevelLocation& level,
-                               const ObjectTable& objects, HeldFile& levelFile);
+                               const ObjectTable& objects, ByteFile& levelFile);
 
 }  // namespace qv

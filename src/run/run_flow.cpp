@@ -102,7 +102,7 @@ void passRestartPoint(RunContext& run, GameTables& tables, Pass pass) {
 
 }  // namespace
 
-void runQvedit(Console& console, FileChannels& files, FileWitness* witness) {
+void runQvedit(Console& console, OpenFiles& files, FileWitness* witness) {
   GameTables tables;
   ErrorTrap trap(console, witness);
   RunContext run{console, files, trap};

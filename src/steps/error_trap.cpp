@@ -8,7 +8,8 @@
 
 namespace qv {
 
-bool ErrorTrap::handle(Failure failure, const FileToOpen* file) {
+bool ErrorTrap::handle(Failure failure, const FileToOpen* file, const char* reason,
+                       int systemError) {
   if (failure == Failure::none) {
     // Every step hands its result here: the file calls seen so far were that step's, and
     // went well.
@@ -23,17 +24,17 @@ bool ErrorTrap::handle(Failure failure, const FileToOpen* file) {
   const bool isMissing = failure == Failure::fileNotFound && file != nullptr;
   if (isMissing && !file->levelFileName()) {
     console_.printText("PLEASE RUN QVPREP.EXE FIRST!", kEndsLine);
-    tellCaller(failure, std::nullopt);
+    tellCaller(failure, std::nullopt, nullptr, systemError);
     endRun(kEndedWithFailure);
   }
   if (isMissing && file->levelFileName()) {
     console_.printText(*file->levelFileName(), kStaysOnLine);
     console_.printText(" does not exist. Try a diffrent file name.", kEndsLine);
-    tellCaller(failure, file->levelFileName());
+    tellCaller(failure, file->levelFileName(), nullptr, systemError);
     endRun(kEndedWithFailure);
   }
   report(failure);
-  tellCaller(failure, std::nullopt);
+  tellCaller(failure, std::nullopt, reason, systemError);
   return false;
 }
 
@@ -47,7 +48,8 @@ void ErrorTrap::report(Failure failure) {
   console_.printNumber(codeOf(failure), kEndsLine);
 }
 
-void ErrorTrap::tellCaller(Failure failure, const std::optional<Text>& fallbackName) {
+void ErrorTrap::tellCaller(Failure failure, const std::optional<Text>& fallbackName,
+                           const char* reason, int systemError) {
   // The file call seen last is the one the failing step made: every file call of a step comes
   // before the step hands its result here, and each step's result takes what was seen since
   // the one before it.
@@ -62,8 +64,17 @@ void ErrorTrap::tellCaller(Failure failure, const std::optional<Text>& fallbackN
     line += fileSystemNameOf(*fileInUse_) + ": ";
   }
   line += "error code " + std::to_string(codeOf(failure)) + ": ";
-  line += fileSeen && seen.error != 0 ? platform::errorText(seen.error)
-                                      : std::string(messageText(failure));
+  // The witness's error first: for a write refused because the file could only be opened for
+  // reading it is the refusal of that open, where the write's own says less.
+  if (reason != nullptr) {
+    line += reason;
+  } else if (fileSeen && seen.error != 0) {
+    line += platform::errorText(seen.error);
+  } else if (systemError != 0) {
+    line += platform::errorText(systemError);
+  } else {
+    line += messageText(failure);
+  }
   console_.tellCaller(line);
 }
 

@@ -7,6 +7,7 @@
 #include "base/texts.h"
 #include "console/console.h"
 #include "files/file_witness.h"
+#include "files/system_errors.h"
 
 namespace qv {
 
@@ -25,6 +26,12 @@ class FileToOpen {
       : levelFileName_(std::move(levelFileName)) {}
 
   std::optional<Text> levelFileName_;
+};
+
+// A reason of the file layer's own for a failure that the system gave none for, as the caller
+// is told it.
+struct CallerReason {
+  const char* text;
 };
 
 // The run's one error handler. Every step of a procedure hands its failure here: a missing
@@ -48,6 +55,18 @@ class ErrorTrap {
   // The same for a step that opens the file: a file that is not there ends the run with the
   // message for that file, after which nothing would be left to do.
   bool operator()(Failure failure, const FileToOpen& file) { return handle(failure, &file); }
+  // The same for a failure whose reason the caller is told in words of the file layer's own.
+  bool operator()(Failure failure, const CallerReason& reason) {
+    return handle(failure, nullptr, reason.text);
+  }
+  // The same for a failure of the file layer, whose system error is the reason the caller is
+  // told when the witness saw none of its own.
+  bool operator()(const FileFailure& failure) {
+    return handle(failure.failure, nullptr, nullptr, failure.systemError);
+  }
+  bool operator()(const FileFailure& failure, const FileToOpen& file) {
+    return handle(failure.failure, &file, nullptr, failure.systemError);
+  }
 
   // A step that assigns a service's result: on success the target takes the value, on
   // failure it keeps its old value and the failure is reported.
@@ -93,11 +112,14 @@ class ErrorTrap {
   int endStatus() const;
 
  private:
-  bool handle(Failure failure, const FileToOpen* file);
+  bool handle(Failure failure, const FileToOpen* file, const char* reason = nullptr,
+              int systemError = 0);
   void report(Failure failure);
   // Tells the caller of the failure with its code; fallbackName names the file when no file
-  // call of the step was seen (the name in PC characters), else the file in use.
-  void tellCaller(Failure failure, const std::optional<Text>& fallbackName);
+  // call of the step was seen (the name in PC characters), else the file in use; reason, when
+  // given, stands for the system's; systemError is the one kept with the failure.
+  void tellCaller(Failure failure, const std::optional<Text>& fallbackName,
+                  const char* reason = nullptr, int systemError = 0);
 
   Console& console_;
   FileWitness* witness_;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "steps/error_trap.h"
 
 namespace qv {
@@ -9,7 +9,7 @@ namespace qv {
 // The services every procedure of the run works with.
 struct RunContext {
   Console& console;
-  FileChannels& files;
+  OpenFiles& files;
   ErrorTrap& trap;
 };
 

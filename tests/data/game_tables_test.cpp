@@ -57,7 +57,7 @@ Loaded load(const char* objects, const char* levels, const char* asDirectory = n
   }
   WorkingDirectory cd(dir.path());
   FakeConsole console;
-  FileChannels files(fileSystem);
+  OpenFiles files(fileSystem);
   ErrorTrap trap(console);
   RunContext run{console, files, trap};
   Loaded loaded;

@@ -8,7 +8,7 @@
 
 #include "base/run_end.h"
 #include "dump/level_dump.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "platform/file_system.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
@@ -30,7 +30,7 @@ struct DumpRun {
   std::optional<int> operator()(Procedure procedure) {
     const std::optional<int> exitStatus = exitStatusOf([&] { procedure(run); });
     if (exitStatus) {
-      files.closeAllFiles();
+      files.closeAll();
     }
     return exitStatus;
   }
@@ -38,7 +38,7 @@ struct DumpRun {
   std::size_t reports() const { return countOf(console.transcript(), "UNEXPECTED ERROR"); }
 
   FakeConsole console;
-  FileChannels files;
+  OpenFiles files;
   ErrorTrap trap{console};
   RunContext run{console, files, trap};
 };

@@ -48,7 +48,7 @@ TEST_F(LevelDumpOpen, AcceptsAnExportedDumpAndHandsItToTheEditor) {
   ASSERT_TRUE(opened.dump);
   EXPECT_EQ("castle5.ono", opened.dump->levelFileName);
   EXPECT_EQ(17, opened.dump->recordBase);
-  EXPECT_EQ(std::nullopt, run.files.identityOf(1));
+  EXPECT_EQ(0u, run.files.count());
   EXPECT_EQ(newDumpOf(rom, 100), dir_.read("castle5.ono"));
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dump/dump_run.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "run/run_flow.h"
 #include "support/count_of.h"
 #include "support/fake_console.h"
@@ -32,7 +32,7 @@ struct WholeRun {
 
 WholeRun runWith(std::deque<std::string> answers) {
   WholeRun run{FakeConsole(std::move(answers))};
-  FileChannels files;
+  OpenFiles files;
   run.exitStatus = exitStatusOf([&] { runQvedit(run.console, files); }).value();
   return run;
 }

@@ -13,7 +13,7 @@
 
 #include "base/run_end.h"
 #include "fault/directory_snapshot.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "run/run_flow.h"
 #include "support/fake_console.h"
 #include "support/faulty_file_system.h"
@@ -68,7 +68,7 @@ Session runSession(platform::FileSystem& fileSystem, const std::deque<std::strin
   FakeConsole console(answers);
   {
     WorkingDirectory cwd(ws.dir.path());
-    FileChannels files(fileSystem);
+    OpenFiles files(fileSystem);
     (void)exitStatusOf([&] { runQvedit(console, files); });
   }
   return {console.transcript(), snapshotOf(ws.dir.path())};

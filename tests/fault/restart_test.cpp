@@ -71,7 +71,7 @@ TEST(Restart, DataFilesRemovedOrChangedBeforeTheRestartAreNotReadAgain) {
     WorkingDirectory cd(ws.dir.path());
     MeddlingConsole console({"o", "level4.ono", "n", "n", "n", "n"},
                             [&] { meddling.meddle(ws.dir); });
-    FileChannels files;
+    OpenFiles files;
     EXPECT_EQ(0, exitStatusOf([&] { runQvedit(console, files); }));
     const std::string transcript = console.transcript();
     EXPECT_EQ(std::string::npos, transcript.find("PLEASE RUN")) << transcript;

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <string>
 
-#include "files/file_channels.h"
+#include "files/byte_file.h"
+#include "files/open_files.h"
+#include "files/replacement_file.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_dir.h"
 
@@ -34,23 +36,26 @@ TEST(FileWitness, KeepsTheLastCallThatNamedAFileWithItsError) {
   dir.write("rom.nes", std::string(64, 'r'));
   FaultyFileSystem failingWrites({FaultyFileSystem::failure(platform::FileCall::write, 1, ENOSPC)});
   FileWitness witness(failingWrites);
-  FileChannels files(witness);
+  OpenFiles files(witness);
+  ByteFile rom(files);
   FileCallSeen seen;
   EXPECT_FALSE(witness.take(seen)) << "nothing seen yet";
 
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
+  ASSERT_EQ(Failure::none, rom.open(dir.file("rom.nes"), kMustExist));
   ASSERT_TRUE(witness.take(seen));
   EXPECT_EQ(dir.file("rom.nes"), seen.name);
   EXPECT_EQ(0, seen.error);
   EXPECT_FALSE(witness.take(seen)) << "a take forgets what it gave";
 
-  EXPECT_EQ(Failure::diskFull, files.writeBytesAt(1, 1, "x"));
+  EXPECT_EQ(Failure::diskFull, rom.writeAt(1, "x").failure);
   ASSERT_TRUE(witness.take(seen));
   EXPECT_EQ(dir.file("rom.nes"), seen.name);
   EXPECT_EQ(ENOSPC, seen.error);
 
-  // A missing file is seen by the name it was asked for.
-  EXPECT_EQ(Failure::fileNotFound, files.openByteFile(dir.file("none.nes"), 2, kMustExist));
+  // A missing file is seen by the name it was asked for, not by the directory the file layer
+  // then looks up to tell a missing file from a missing directory.
+  ByteFile none(files);
+  EXPECT_EQ(Failure::fileNotFound, none.open(dir.file("none.nes"), kMustExist));
   ASSERT_TRUE(witness.take(seen));
   EXPECT_EQ(dir.file("none.nes"), seen.name);
   EXPECT_EQ(ENOENT, seen.error);
@@ -63,12 +68,13 @@ TEST(FileWitness, AWriteToAFileOpenedForReadingGivesTheRefusalOfItsOpen) {
   dir.write("rom.nes", std::string(64, 'r'));
   ReadOnlyFiles readOnly;
   FileWitness witness(readOnly);
-  FileChannels files(witness);
-  ASSERT_EQ(Failure::none, files.openByteFile(dir.file("rom.nes"), 1, kMustExist));
-  ASSERT_TRUE(files.refusesWrites(1));
+  OpenFiles files(witness);
+  ByteFile rom(files);
+  ASSERT_EQ(Failure::none, rom.open(dir.file("rom.nes"), kMustExist));
+  ASSERT_TRUE(rom.refusesWrites());
   FileCallSeen seen;
   (void)witness.take(seen);
-  EXPECT_NE(Failure::none, files.writeBytesAt(1, 1, "x"));
+  EXPECT_NE(Failure::none, rom.writeAt(1, "x").failure);
   ASSERT_TRUE(witness.take(seen));
   EXPECT_EQ(dir.file("rom.nes"), seen.name);
   EXPECT_EQ(EACCES, seen.error);
@@ -79,10 +85,11 @@ TEST(FileWitness, NamesAReplacementByTheNameItIsToTake) {
   TempDir dir;
   FaultyFileSystem failingFlush({FaultyFileSystem::failure(platform::FileCall::flushFile, 1, EIO)});
   FileWitness witness(failingFlush);
-  FileChannels files(witness);
-  ASSERT_EQ(Failure::none, files.openReplacement(dir.file("castle5.ono"), 1));
-  ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "dump"));
-  EXPECT_NE(Failure::none, files.putInPlace(1));
+  OpenFiles files(witness);
+  ReplacementFile dump(files);
+  ASSERT_EQ(Failure::none, dump.open(dir.file("castle5.ono")));
+  ASSERT_EQ(Failure::none, dump.writeAt(1, "dump"));
+  EXPECT_NE(Failure::none, dump.putInPlace());
   FileCallSeen seen;
   ASSERT_TRUE(witness.take(seen));
   EXPECT_EQ(dir.file("castle5.ono"), seen.name);

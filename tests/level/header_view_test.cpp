@@ -101,7 +101,7 @@ TEST(HeaderView, LevelFileThatCannotBeOpenedEndsTheRunAfterOneReport) {
     std::filesystem::create_directory(level.dir.path() / "subdir");
     level.location.levelFileName = level.dir.file(c.name);
     ObjectTable objects{};
-    EXPECT_EQ(1, level.run([&](RunContext& run, const LevelLocation& at, const HeldFile&) {
+    EXPECT_EQ(1, level.run([&](RunContext& run, const LevelLocation& at, ByteFile&) {
       runLevelEditor(run, at, objects);
     })) << c.what;
     EXPECT_EQ(std::string("UNEXPECTED ERROR\nERROR CODE ") + c.code + " \n",

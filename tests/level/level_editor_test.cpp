@@ -34,7 +34,7 @@ TEST(LevelEditor, ShowsEditsAndDrawsThenEndsTheRun) {
   LevelRun level({"y", "300", "n", "n", "y", "9"});
   level.writeLevel(imageWithRecord(kRecord));
   const ObjectTable objects{};
-  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at, const HeldFile&) {
+  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at, ByteFile&) {
     runLevelEditor(run, at, objects);
   }));
   EXPECT_EQ(
@@ -45,11 +45,8 @@ TEST(LevelEditor, ShowsEditsAndDrawsThenEndsTheRun) {
           mapOfBlanks(),
       level.console.transcript());
   EXPECT_EQ(imageWithRecord("\x2c\x01\x33\x44\x09" + kRecord.substr(5)), level.levelBytes());
-  // The level file is closed at the end, whichever channel it was held on.
-  for (int channel = 1; channel <= 255; ++channel) {
-    EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(channel, 1, 1).failure)
-        << channel;
-  }
+  // The level file is closed at the end.
+  EXPECT_EQ(0u, level.files.count());
   EXPECT_EQ(kBlack, level.console.foreground);
   EXPECT_EQ(kBlack, level.console.background);
 }
@@ -104,7 +101,7 @@ TEST(LevelEditor, ReadOnlyLevelFileIsShownButNeverChanged) {
   level.writeLevel(imageWithRecord(kRecord));
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0444);
   const Unprivileged result =
-      runUnprivileged(level, [](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+      runUnprivileged(level, [](RunContext& run, const LevelLocation& at, ByteFile& file) {
         showLevelHeader(run, at, file);
         askHeaderChanges(run, at, file);
       });
@@ -128,7 +125,7 @@ TEST(LevelEditor, LevelFileWithoutAnyPermissionEndsTheRunAfterOneReport) {
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0);
   const ObjectTable objects{};
   const Unprivileged result =
-      runUnprivileged(level, [&](RunContext& run, const LevelLocation& at, const HeldFile&) {
+      runUnprivileged(level, [&](RunContext& run, const LevelLocation& at, ByteFile&) {
         runLevelEditor(run, at, objects);
       });
   EXPECT_EQ(1, result.exitStatus);

@@ -7,8 +7,8 @@
 
 #include "base/run_end.h"
 #include "data/game_tables.h"
-#include "files/file_channels.h"
-#include "files/held_file.h"
+#include "files/byte_file.h"
+#include "files/open_files.h"
 #include "level/header_view.h"
 #include "level/level_editor.h"
 #include "level/map_view.h"
@@ -65,9 +65,9 @@ class LevelRun {
   static constexpr const char* kLevelName = "level.nes";
   TempDir dir;
   FakeConsole console;
-  FileChannels files;
+  OpenFiles files;
   // The holder the editor's parts are run with, as runLevelEditor holds the file for them.
-  HeldFile levelFile{files};
+  ByteFile levelFile{files};
   LevelLocation location;
   ErrorTrap trap{console};
   RunContext context{console, files, trap};

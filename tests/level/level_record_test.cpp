@@ -29,11 +29,10 @@ Reads readRecord(float recordBase, const std::string& image, ReadOne readOne) {
   LevelRun level;
   level.writeLevel(image);
   level.location.recordBase = recordBase;
-  EXPECT_TRUE(level.trap(level.files.openByteFile(level.location.levelFileName,
-                                                  level.levelFile.channel(), kMustExist)));
+  EXPECT_TRUE(level.trap(level.levelFile.open(level.location.levelFileName, kMustExist)));
   Reads reads;
   Text buffer(1, ' ');
-  level.run([&](RunContext& run, const LevelLocation& at, const HeldFile& file) {
+  level.run([&](RunContext& run, const LevelLocation& at, ByteFile& file) {
     readOne(run, at, file, buffer, reads);
   });
   reads.transcript = level.console.transcript();
@@ -60,21 +59,19 @@ TEST(RecordSpan, GivesWhatAReadOfEachByteAloneGives) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const Reads byteByByte =
-        readRecord(c.recordBase, image,
-                   [](RunContext& run, const LevelLocation& at, const HeldFile& file, Text& buffer,
-                      Reads& reads) {
-                     for (int offset = 0; offset <= kLastOffset; ++offset) {
-                       reads.completed.push_back(readRecordByte(run, at, file, offset, buffer));
-                       reads.buffers.push_back(buffer);
-                     }
-                   });
+    const Reads byteByByte = readRecord(
+        c.recordBase, image,
+        [](RunContext& run, const LevelLocation& at, ByteFile& file, Text& buffer, Reads& reads) {
+          for (int offset = 0; offset <= kLastOffset; ++offset) {
+            reads.completed.push_back(readRecordByte(run, at, file, offset, buffer));
+            reads.buffers.push_back(buffer);
+          }
+        });
     const Reads spans = readRecord(
         c.recordBase, image,
-        [](RunContext& run, const LevelLocation& at, const HeldFile& file, Text& buffer,
-           Reads& reads) {
-          const RecordSpan header(run, at, file, 0, 14);
-          const RecordSpan rest(run, at, file, 15, kLastOffset);
+        [](RunContext& run, const LevelLocation& at, ByteFile& file, Text& buffer, Reads& reads) {
+          const RecordSpan header(at, file, 0, 14);
+          const RecordSpan rest(at, file, 15, kLastOffset);
           for (int offset = 0; offset <= kLastOffset; ++offset) {
             reads.completed.push_back((offset < 15 ? header : rest).take(run, offset, buffer));
             reads.buffers.push_back(buffer);

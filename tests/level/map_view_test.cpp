@@ -57,12 +57,12 @@ std::string recordWithMap(unsigned char lead, const std::vector<unsigned char>& 
 std::vector<FakeConsole::Item> drawMap(LevelRun& level, int exitStatus = 0) {
   level.openLevel();
   const ObjectTable objects = testObjects();
-  const int levelChannel = level.levelFile.channel();
-  EXPECT_EQ(exitStatus, level.run([&](RunContext& run, const LevelLocation& at, HeldFile& file) {
+  EXPECT_EQ(exitStatus, level.run([&](RunContext& run, const LevelLocation& at, ByteFile& file) {
     drawLevelMap(run, at, objects, file);
   }));
   // All files are closed at the end.
-  EXPECT_EQ(Failure::badFileNameOrNumber, level.files.readBytesAt(levelChannel, 1, 1).failure);
+  EXPECT_FALSE(level.levelFile.isOpen());
+  EXPECT_EQ(0u, level.files.count());
   return level.console.items;
 }
 

@@ -27,6 +27,11 @@ std::string fieldBytes(const std::string& file, int recordOffset, int width) {
                      static_cast<std::size_t>(width));
 }
 
+// The time limit's editor, as askHeaderChanges runs it.
+void editTimeLimit(RunContext& run, const LevelLocation& level, ByteFile& levelFile) {
+  editHeaderField(run, level, levelFile, kTimeLimitField, "time");
+}
+
 const char* const kReport5 = "UNEXPECTED ERROR\nERROR CODE 5 \n";
 const char* const kReport6 = "UNEXPECTED ERROR\nERROR CODE 6 \n";
 
@@ -37,7 +42,7 @@ struct EditorCase {
 };
 
 void expectEditorCase(const EditorCase& c, const std::string& prompt, int recordOffset, int width,
-                      void (*edit)(RunContext&, const LevelLocation&, const HeldFile&)) {
+                      void (*edit)(RunContext&, const LevelLocation&, ByteFile&)) {
   LevelRun level({c.answer});
   level.writeLevel(imageWithRecord(kRecord));
   level.openLevel();
@@ -129,8 +134,8 @@ TEST(ValueEditors, HeaderByte) {
   };
   for (const auto& c : kCases) {
     expectEditorCase(c, "new requirement", kCrystalRequirement, 1,
-                     [](RunContext& run, const LevelLocation& at, const HeldFile& file) {
-                       editHeaderByte(run, at, file, "new requirement", kCrystalRequirement);
+                     [](RunContext& run, const LevelLocation& at, ByteFile& file) {
+                       editHeaderField(run, at, file, kCrystalRequirementField, "new requirement");
                      });
   }
 }
@@ -145,8 +150,8 @@ TEST(ValueEditors, NothingReadBackIsNeverASuccess) {
   level.location.recordBase = -10;
   level.openLevel();
   level.run(editTimeLimit);
-  level.run([](RunContext& run, const LevelLocation& at, const HeldFile& file) {
-    editHeaderByte(run, at, file, "new x start", kStartX);
+  level.run([](RunContext& run, const LevelLocation& at, ByteFile& file) {
+    editHeaderField(run, at, file, kStartXField, "new x start");
   });
   EXPECT_EQ("time? 300\n" + report63 + report63 + report63 +
                 "failed - inserted 300 \n\n"
@@ -164,15 +169,14 @@ TEST(ValueEditors, AFlushThatFailsIsReportedAndNeverASuccess) {
   dir.write("level.nes", imageWithRecord(kRecord));
   FakeConsole console({"600", "9"});
   auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
-  FileChannels files(failingDisk);
+  OpenFiles files(failingDisk);
   const LevelLocation level{dir.file("level.nes"), kRecordBase};
   ErrorTrap trap{console};
   RunContext run{console, files, trap};
-  const HeldFile levelFile(files);
-  ASSERT_EQ(Failure::none,
-            files.openByteFile(level.levelFileName, levelFile.channel(), kMustExist));
+  ByteFile levelFile(files);
+  ASSERT_EQ(Failure::none, levelFile.open(level.levelFileName, kMustExist));
   editTimeLimit(run, level, levelFile);
-  editHeaderByte(run, level, levelFile, "new x start", kStartX);
+  editHeaderField(run, level, levelFile, kStartXField, "new x start");
   const std::string report75 = "UNEXPECTED ERROR\nERROR CODE 75 \n";
   EXPECT_EQ("time? 600\n" + report75 + report75 + "failed - inserted 8721 \n\nnew x start? 9\n" +
                 report75 + report75 + "failed - inserted 68 \n\n",

@@ -48,7 +48,7 @@ class RunFlow : public ::testing::Test {
   // Runs qvedit with the answers and returns the exit status.
   int run(std::deque<std::string> answers) {
     console_ = FakeConsole(std::move(answers));
-    FileChannels files;
+    OpenFiles files;
     return exitStatusOf([&] { runQvedit(console_, files); }).value();
   }
 
@@ -165,7 +165,7 @@ TEST_F(RunFlow, OpenedDumpRestartsIntoTheEditorWithoutTheMenuOrTheDataFiles) {
     }
   };
   RemovingConsole console({"o", "castle5.ono", "n", "n", "n", "n"});
-  FileChannels files;
+  OpenFiles files;
   EXPECT_EQ(0, exitStatusOf([&] { runQvedit(console, files); }));
   const std::string transcript = console.transcript();
   const std::size_t second = transcript.find(kBannerText, 1);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "data/game_tables.h"
-#include "files/file_channels.h"
+#include "files/open_files.h"
 #include "steps/error_trap.h"
 #include "steps/run_context.h"
 #include "support/fake_console.h"
@@ -19,7 +19,7 @@ TEST(Workspace, ItsDataFilesLoadAsDescribedAndPointAtItsRecords) {
   ws.writeFiles();
   WorkingDirectory cd(ws.dir.path());
   FakeConsole console;
-  FileChannels files;
+  OpenFiles files;
   ErrorTrap trap(console);
   RunContext run{console, files, trap};
   GameTables tables;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_channels.h"
+#include "files/item_file.h"
+#include "files/open_files.h"
 #include "support/pipe_run.h"
 #include "support/temp_dir.h"
 
@@ -193,21 +194,22 @@ TEST_F(DemoWorkspace, LevelsLieInsideTheImageAndMatchTheirMaps) {
 
 TEST_F(DemoWorkspace, QveditReadsTheItemsAsWritten) {
   test::WorkingDirectory inside(dir_.path());
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openItemFile("qvobj2.dat", 1));
+  OpenFiles files;
+  ItemFile items(files);
+  ASSERT_EQ(Failure::none, items.open("qvobj2.dat"));
   for (const DemoObject& object : objects_) {
     SCOPED_TRACE(object.name);
-    EXPECT_EQ(object.name, files.readTextItem(1).value);
-    EXPECT_EQ(static_cast<Real>(object.foreground), files.readNumberItem(1).value);
-    EXPECT_EQ(static_cast<Real>(object.background), files.readNumberItem(1).value);
-    EXPECT_EQ(object.glyph, files.readTextItem(1).value);
+    EXPECT_EQ(object.name, items.readText().value);
+    EXPECT_EQ(static_cast<Real>(object.foreground), items.readNumber().value);
+    EXPECT_EQ(static_cast<Real>(object.background), items.readNumber().value);
+    EXPECT_EQ(object.glyph, items.readText().value);
   }
-  files.closeAllFiles();
-  ASSERT_EQ(Failure::none, files.openItemFile("levels.dat", 1));
+  items.close();
+  ASSERT_EQ(Failure::none, items.open("levels.dat"));
   for (std::size_t offset : offsets_) {
-    EXPECT_EQ(static_cast<Real>(offset), files.readNumberItem(1).value);
+    EXPECT_EQ(static_cast<Real>(offset), items.readNumber().value);
   }
-  EXPECT_EQ(Failure::inputPastEndOfFile, files.readNumberItem(1).failure);
+  EXPECT_EQ(Failure::inputPastEndOfFile, items.readNumber().failure);
 }
 
 // A workspace the user already has is theirs: only --force writes over it, and then only the

@@ -31,8 +31,8 @@ inline std::vector<RunEnding> runEndings() {
       {"a level viewed", "r\n\n1\nn\nn\nn\nn\n", 0, ""},
       {"a value changed", "r\n\n2\ny\n600\nn\nn\nn\n", 0, "", false},
       {"answers with a UTF-8 byte-order mark", "\xEF\xBB\xBFr\n\n1\nn\nn\nn\nn\n", 0, ""},
-      {"a level not located, then one that is", "r\n\n98\n1\nn\nn\nn\nn\n", 0, "",
-       true, [](Workspace& ws) {
+      {"a level not located, then one that is", "r\n\n98\n1\nn\nn\nn\nn\n", 0, "", true,
+       [](Workspace& ws) {
          ws.levelOffsets[97] = "0";
          ws.writeFiles();
        }},
@@ -51,7 +51,8 @@ inline std::vector<RunEnding> runEndings() {
       {"a level index that ends early", "r\n\n1\nn\nn\nn\nn\n", 1,
        "qvedit: levels.dat: error code 62:", true,
        [](Workspace& ws) { ws.dir.write("levels.dat", "1\r\n2\r\n"); }},
-      {"a name that is no dump", "o\nquorvane.nes\n", 1, "qvedit: quorvane.nes: Not a level dump!\n"},
+      {"a name that is no dump", "o\nquorvane.nes\n", 1,
+       "qvedit: quorvane.nes: Not a level dump!\n"},
       {"an export into a folder that is not there", "c\nquorvane.nes\nnodir/x\n4\n", 1,
        "qvedit: nodir/x4.ono: error code 76:"},
       {"the answers run out", "r\n\n1\n", 255,

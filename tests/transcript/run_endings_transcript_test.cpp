@@ -1,11 +1,10 @@
 // Every way a piped run ends: the exit status alone tells success from failure, and the
 // standard error says which file failed and why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <string>
 
@@ -50,12 +49,11 @@ TEST(RunEndings, TheTranscriptIsTheSameWithTheStandardErrorClosed) {
     if (ending.prepare) {
       ending.prepare(again);
     }
-    const PipeRunResult withoutErrors =
-        runPiped(again.dir.path(), ending.answers, std::chrono::seconds(10), {QVEDIT_BINARY},
-                 false, [] {
-                   const int null = open("/dev/null", O_WRONLY);
-                   dup2(null, 2);
-                 });
+    const PipeRunResult withoutErrors = runPiped(
+        again.dir.path(), ending.answers, std::chrono::seconds(10), {QVEDIT_BINARY}, false, [] {
+          const int null = open("/dev/null", O_WRONLY);
+          dup2(null, 2);
+        });
     EXPECT_EQ(withErrors.output, withoutErrors.output);
     EXPECT_EQ(withErrors.exitStatus, withoutErrors.exitStatus);
   }

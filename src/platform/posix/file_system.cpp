@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <limits>
@@ -166,22 +165,13 @@ void closeFile(int descriptor) {
 
 int flushFile(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
 
-int lockFile(int descriptor, LockKind kind, int waitMs) {
-  constexpr long kPauseNs = 10'000'000;
-  const int operation = kind == LockKind::shared ? LOCK_SH : LOCK_EX;
-  for (int waitedMs = 0;; waitedMs += 10) {
-    if (::flock(descriptor, operation | LOCK_NB) == 0) {
-      return 0;
-    }
-    if (errno == EINTR) {
-      continue;
-    }
-    if (errno != EWOULDBLOCK || waitedMs >= waitMs) {
-      return errno;
-    }
-    const timespec pause{0, kPauseNs};
-    ::nanosleep(&pause, nullptr);
-  }
+int tryLockFile(int descriptor, LockKind kind) {
+  const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  int result = 0;
+  do {
+    result = ::flock(descriptor, operation);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
 }
 
 void unlockFile(int descriptor) { ::flock(descriptor, LOCK_UN); }

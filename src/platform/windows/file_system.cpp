@@ -266,21 +266,11 @@ constexpr DWORD kWholeHigh = MAXDWORD;
 
 }  // namespace
 
-int lockFile(int descriptor, LockKind kind, int waitMs) {
-  const HANDLE handle = handleOf(descriptor);
+int tryLockFile(int descriptor, LockKind kind) {
   const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY |
                       (kind == LockKind::exclusive ? LOCKFILE_EXCLUSIVE_LOCK : DWORD{0});
-  for (int waitedMs = 0;; waitedMs += 10) {
-    OVERLAPPED from = at(0);
-    if (LockFileEx(handle, flags, 0, kWholeLow, kWholeHigh, &from)) {
-      return 0;
-    }
-    const int error = lastError();
-    if (error != ERROR_LOCK_VIOLATION || waitedMs >= waitMs) {
-      return error;
-    }
-    Sleep(10);
-  }
+  OVERLAPPED from = at(0);
+  return LockFileEx(handleOf(descriptor), flags, 0, kWholeLow, kWholeHigh, &from) ? 0 : lastError();
 }
 
 void unlockFile(int descriptor) {
@@ -312,11 +302,11 @@ std::string directoryOf(const std::string& name) {
 }
 
 OpenedFile openDirectoryOf(const std::string& name) {
-  const std::optional<std::wstring> wide = windows::wideNameOf(directoryOf(name));
-  if (!wide) {
-    return {-1, ERROR_NO_UNICODE_TRANSLATION};
+  const SystemName wide = systemNameOf(directoryOf(name));
+  if (wide.error != 0) {
+    return {-1, wide.error};
   }
-  const HANDLE handle = openForStatus(*wide);
+  const HANDLE handle = openForStatus(wide.wide);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, lastError()};
   }
@@ -340,16 +330,16 @@ TemporaryFile createFileBeside(const std::string& name) {
       suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[left % 36];
     }
     const std::string temporary = directory + (endsInSeparator ? "" : "\\") + ".qvedit-" + suffix;
-    const std::optional<std::wstring> wide = windows::wideNameOf(temporary);
-    if (!wide) {
-      return {-1, "", ERROR_NO_UNICODE_TRANSLATION};
+    const SystemName wide = systemNameOf(temporary);
+    if (wide.error != 0) {
+      return {-1, "", wide.error};
     }
-    const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+    const HANDLE handle = CreateFileW(wide.wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       const int descriptor = descriptorFor(handle);
       if (descriptor < 0) {
-        DeleteFileW(wide->c_str());
+        DeleteFileW(wide.wide.c_str());
         return {-1, "", ERROR_TOO_MANY_OPEN_FILES};
       }
       return {descriptor, temporary, 0};
@@ -374,23 +364,26 @@ int takeOwnerAndPermissions(int descriptor, const FileStatus& like) {
 }
 
 int renameFile(const std::string& from, const std::string& to) {
-  const std::optional<std::wstring> wideFrom = windows::wideNameOf(from);
-  const std::optional<std::wstring> wideTo = windows::wideNameOf(to);
-  if (!wideFrom || !wideTo) {
-    return ERROR_NO_UNICODE_TRANSLATION;
+  const SystemName wideFrom = systemNameOf(from);
+  if (wideFrom.error != 0) {
+    return wideFrom.error;
+  }
+  const SystemName wideTo = systemNameOf(to);
+  if (wideTo.error != 0) {
+    return wideTo.error;
   }
   // Write-through: the move is on the disk when the call returns, the directory's flush's
   // part on a POSIX system.
-  return MoveFileExW(wideFrom->c_str(), wideTo->c_str(),
+  return MoveFileExW(wideFrom.wide.c_str(), wideTo.wide.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 0
              : lastError();
 }
 
 void removeFile(const std::string& name) {
-  const std::optional<std::wstring> wide = windows::wideNameOf(name);
-  if (wide) {
-    DeleteFileW(wide->c_str());
+  const SystemName wide = systemNameOf(name);
+  if (wide.error == 0) {
+    DeleteFileW(wide.wide.c_str());
   }
 }
 

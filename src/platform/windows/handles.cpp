@@ -6,7 +6,7 @@
 namespace qv::platform::windows {
 namespace {
 
-// Far more than the file channels can hold open at once; a number is never reused while its
+// Far more than a run holds open at once; a number is never reused while its
 // handle is open.
 constexpr std::size_t kMostHandles = 1024;
 std::vector<HANDLE> g_handles;

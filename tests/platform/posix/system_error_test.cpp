@@ -33,7 +33,7 @@ TEST(PosixSystemErrors, EachErrnoIsTheFailureOfItsMeaning) {
       {EIO, Failure::pathFileAccessError, Failure::pathFileAccessError, false},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(c.opening, openFailure(c.error, "x")) << c.error;
+    EXPECT_EQ(c.opening, openFailure(platform::systemFileSystem(), c.error, "x")) << c.error;
     EXPECT_EQ(c.transfer, transferFailure(c.error)) << c.error;
     EXPECT_EQ(c.refusesAccess, refusesAccess(c.error)) << c.error;
   }
@@ -47,10 +47,13 @@ TEST(PosixSystemErrors, EachErrnoIsTheFailureOfItsMeaning) {
 // looked at.
 TEST(PosixSystemErrors, AMissingEntryIsAMissingFileOnlyInADirectoryThatExists) {
   test::TempDir dir;
-  EXPECT_EQ(Failure::fileNotFound, openFailure(ENOENT, dir.file("x.nes")));
-  EXPECT_EQ(Failure::pathNotFound, openFailure(ENOENT, dir.file("gone/x.nes")));
+  EXPECT_EQ(Failure::fileNotFound,
+            openFailure(platform::systemFileSystem(), ENOENT, dir.file("x.nes")));
+  EXPECT_EQ(Failure::pathNotFound,
+            openFailure(platform::systemFileSystem(), ENOENT, dir.file("gone/x.nes")));
   dir.write("file", "");
-  EXPECT_EQ(Failure::pathNotFound, openFailure(ENOENT, dir.file("file/x.nes")));
+  EXPECT_EQ(Failure::pathNotFound,
+            openFailure(platform::systemFileSystem(), ENOENT, dir.file("file/x.nes")));
 }
 
 }  // namespace

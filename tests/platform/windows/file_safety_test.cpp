@@ -1,4 +1,4 @@
-// The file channels' promises on Windows: devices refused, other programs' sharing and locks
+// The file layer's promises on Windows: devices refused, other programs' sharing and locks
 // waited for or reported, read-only files never written, a dump replaced whole, names in
 // UTF-16, long paths, links refused as dumps.
 #include <gtest/gtest.h>
@@ -8,9 +8,10 @@
 #include <string>
 
 #include "fault/directory_snapshot.h"
-#include "files/change_guard.h"
-#include "files/file_channels.h"
-#include "files/reading_guard.h"
+#include "files/byte_file.h"
+#include "files/item_file.h"
+#include "files/open_files.h"
+#include "files/replacement_file.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -42,17 +43,18 @@ TEST(WindowsFileSafety, DeviceNamesAreRefusedAndNothingIsCreated) {
   WorkingDirectory inside(dir.path());
   dir.write("rom.nes", "ROM");
   const auto before = snapshotOf(dir.path());
-  FileChannels files;
+  OpenFiles files;
+  ItemFile items(files);
+  ByteFile bytes(files);
+  ReplacementFile dump(files);
   for (const char* name : {"CON", "nul", "NUL.txt", "com1", "LPT9.ono", "aux.nes", "prn ",
                            "sub\\con.ono", "conout$", "\\\\.\\nul"}) {
-    EXPECT_EQ(Failure::pathFileAccessError, files.openItemFile(name, 1)) << name;
-    EXPECT_EQ(Failure::pathFileAccessError,
-              files.openByteFile(name, 1, platform::MissingFile::mustExist))
+    EXPECT_EQ(Failure::pathFileAccessError, items.open(name)) << name;
+    EXPECT_EQ(Failure::pathFileAccessError, bytes.open(name, platform::MissingFile::mustExist))
         << name;
-    EXPECT_EQ(Failure::pathFileAccessError,
-              files.openByteFile(name, 1, platform::MissingFile::create))
+    EXPECT_EQ(Failure::pathFileAccessError, bytes.open(name, platform::MissingFile::create))
         << name;
-    EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement(name, 1)) << name;
+    EXPECT_EQ(Failure::pathFileAccessError, dump.open(name)) << name;
   }
   EXPECT_EQ(before, snapshotOf(dir.path()));
 }
@@ -65,12 +67,13 @@ TEST(WindowsFileSafety, AnotherProgramsSharingDecidesWhetherTheRomImageOpens) {
     // A viewer that reads and lets others write: the image opens and takes the change.
     OtherProgramsHandle viewer(dir, "rom.nes", GENERIC_READ, kShareAll);
     ASSERT_NE(INVALID_HANDLE_VALUE, viewer.handle());
-    FileChannels files;
-    ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
-    EXPECT_FALSE(files.refusesWrites(1));
-    ChangeGuard change(files, 1);
+    OpenFiles files;
+    ByteFile rom(files);
+    ASSERT_EQ(Failure::none, rom.open("rom.nes", platform::MissingFile::mustExist));
+    EXPECT_FALSE(rom.refusesWrites());
+    ByteFile::Change change(rom);
     ASSERT_EQ(Failure::none, change.begun());
-    EXPECT_EQ(Failure::none, files.writeBytesAt(1, 2, "x"));
+    EXPECT_EQ(Failure::none, rom.writeAt(2, "x").failure);
     EXPECT_EQ(Failure::none, change.flush());
   }
   EXPECT_EQ("RxM", dir.read("rom.nes"));
@@ -78,10 +81,11 @@ TEST(WindowsFileSafety, AnotherProgramsSharingDecidesWhetherTheRomImageOpens) {
     // A program that shares the file with nobody: held (70), and left as it is.
     OtherProgramsHandle owner(dir, "rom.nes", GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_NE(INVALID_HANDLE_VALUE, owner.handle());
-    FileChannels files;
-    EXPECT_EQ(Failure::permissionDenied,
-              files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
-    EXPECT_EQ(Failure::permissionDenied, files.openItemFile("rom.nes", 2));
+    OpenFiles files;
+    ByteFile rom(files);
+    ItemFile items(files);
+    EXPECT_EQ(Failure::permissionDenied, rom.open("rom.nes", platform::MissingFile::mustExist));
+    EXPECT_EQ(Failure::permissionDenied, items.open("rom.nes"));
   }
   EXPECT_EQ("RxM", dir.read("rom.nes"));
 }
@@ -93,16 +97,17 @@ TEST(WindowsFileSafety, AChangeWaitsForAnotherProgramsLockThenGivesUp) {
   OtherProgramsHandle other(dir, "rom.nes", GENERIC_READ | GENERIC_WRITE, kShareAll);
   OVERLAPPED whole{};
   ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
-  EXPECT_EQ(Failure::permissionDenied, ChangeGuard(files, 1).begun());
+  OpenFiles files;
+  ByteFile rom(files);
+  ASSERT_EQ(Failure::none, rom.open("rom.nes", platform::MissingFile::mustExist));
+  EXPECT_EQ(Failure::permissionDenied, ByteFile::Change(rom).begun());
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
   {
-    const ChangeGuard change(files, 1);
+    const ByteFile::Change change(rom);
     ASSERT_EQ(Failure::none, change.begun());
-    EXPECT_EQ(Failure::none, files.writeBytesAt(1, 1, "r"));
+    EXPECT_EQ(Failure::none, rom.writeAt(1, "r").failure);
   }
-  files.closeAllFiles();
+  files.closeAll();
   EXPECT_EQ("rOM", dir.read("rom.nes"));
 }
 
@@ -114,16 +119,17 @@ TEST(WindowsFileSafety, AnExportsReadSharesTheLockWithReadersNotWithAChange) {
   OtherProgramsHandle other(dir, "rom.nes", GENERIC_READ | GENERIC_WRITE, kShareAll);
   OVERLAPPED whole{};
   ASSERT_TRUE(LockFileEx(other.handle(), 0, 0, MAXDWORD, MAXDWORD, &whole));  // shared
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
+  OpenFiles files;
+  ByteFile rom(files);
+  ASSERT_EQ(Failure::none, rom.open("rom.nes", platform::MissingFile::mustExist));
   {
-    const ReadingGuard reading(files, 1);
+    const ByteFile::SharedRead reading(rom);
     ASSERT_EQ(Failure::none, reading.begun());
-    EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
+    EXPECT_EQ("ROM", rom.readAt(1, 3).value);
   }
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
   ASSERT_TRUE(LockFileEx(other.handle(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
-  EXPECT_EQ(Failure::permissionDenied, ReadingGuard(files, 1).begun());
+  EXPECT_EQ(Failure::permissionDenied, ByteFile::SharedRead(rom).begun());
   ASSERT_TRUE(UnlockFileEx(other.handle(), 0, MAXDWORD, MAXDWORD, &whole));
 }
 
@@ -136,12 +142,14 @@ TEST(WindowsFileSafety, AReadOnlyFileIsReadButNeverWrittenNorReplaced) {
     ASSERT_TRUE(SetFileAttributesW((dir.path() / name).wstring().c_str(), FILE_ATTRIBUTE_READONLY));
   }
   const auto before = snapshotOf(dir.path());
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
-  EXPECT_TRUE(files.refusesWrites(1));
-  EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
-  EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement("level1.ono", 2));
-  files.closeAllFiles();
+  OpenFiles files;
+  ByteFile rom(files);
+  ASSERT_EQ(Failure::none, rom.open("rom.nes", platform::MissingFile::mustExist));
+  EXPECT_TRUE(rom.refusesWrites());
+  EXPECT_EQ("ROM", rom.readAt(1, 3).value);
+  ReplacementFile dump(files);
+  EXPECT_EQ(Failure::pathFileAccessError, dump.open("level1.ono"));
+  files.closeAll();
   EXPECT_EQ(before, snapshotOf(dir.path()));
   for (const wchar_t* name : {L"rom.nes", L"level1.ono"}) {
     SetFileAttributesW((dir.path() / name).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -154,12 +162,13 @@ TEST(WindowsFileSafety, ADumpIsReplacedWholeKeepingItsAttributes) {
   dir.write("level1.ono", "old dump, longer than the new");
   const std::wstring dumpName = (dir.path() / L"level1.ono").wstring();
   ASSERT_TRUE(SetFileAttributesW(dumpName.c_str(), FILE_ATTRIBUTE_HIDDEN));
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openReplacement("level1.ono", 1));
-  ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "new dump"));
+  OpenFiles files;
+  ReplacementFile dump(files);
+  ASSERT_EQ(Failure::none, dump.open("level1.ono"));
+  ASSERT_EQ(Failure::none, dump.writeAt(1, "new dump"));
   EXPECT_EQ("old dump, longer than the new", dir.read("level1.ono"));
-  ASSERT_EQ(Failure::none, files.putInPlace(1));
-  files.closeAllFiles();
+  ASSERT_EQ(Failure::none, dump.putInPlace());
+  files.closeAll();
   EXPECT_EQ((std::map<std::string, std::string>{{"level1.ono", "new dump"}}),
             snapshotOf(dir.path()));
   EXPECT_NE(0u, GetFileAttributesW(dumpName.c_str()) & FILE_ATTRIBUTE_HIDDEN);
@@ -172,15 +181,16 @@ TEST(WindowsFileSafety, ADumpAnotherProgramHoldsStaysAsItWas) {
   {
     // Open without letting others rename or remove it: the new dump cannot take its place.
     OtherProgramsHandle holder(dir, "level1.ono", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    FileChannels files;
-    ASSERT_EQ(Failure::none, files.openReplacement("level1.ono", 1));
-    ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "new dump"));
-    const Failure failure = files.putInPlace(1);
+    OpenFiles files;
+    ReplacementFile dump(files);
+    ASSERT_EQ(Failure::none, dump.open("level1.ono"));
+    ASSERT_EQ(Failure::none, dump.writeAt(1, "new dump"));
+    const Failure failure = dump.putInPlace();
     EXPECT_TRUE(failure == Failure::permissionDenied || failure == Failure::pathFileAccessError)
         << codeOf(failure);
-    files.closeAllFiles();
+    files.closeAll();
   }
-  // The new file is gone with its channel.
+  // The new file is gone with its closing.
   EXPECT_EQ((std::map<std::string, std::string>{{"level1.ono", "old dump"}}),
             snapshotOf(dir.path()));
 }
@@ -197,15 +207,12 @@ TEST(WindowsFileSafety, NamesAreTheirCharactersInUtf16) {
       {"ch\x83teau.ono", L"ch\u00E2teau.ono"},
       {"\xC9.ono", L"\u2554.ono"},
   };
-  FileChannels files;
-  int channel = 1;
+  OpenFiles files;
   for (const auto& name : kNames) {
-    ASSERT_EQ(Failure::none, files.openByteFile(name.typed, channel, platform::MissingFile::create))
-        << name.typed;
-    EXPECT_EQ(Failure::none, files.writeBytesAt(channel, 1, "dump"));
-    ++channel;
+    ByteFile dump(files);
+    ASSERT_EQ(Failure::none, dump.open(name.typed, platform::MissingFile::create)) << name.typed;
+    EXPECT_EQ(Failure::none, dump.writeAt(1, "dump").failure);
   }
-  files.closeAllFiles();
   for (const auto& name : kNames) {
     EXPECT_NE(INVALID_FILE_ATTRIBUTES,
               GetFileAttributesW((dir.path() / name.onDisk).wstring().c_str()))
@@ -218,8 +225,9 @@ TEST(WindowsFileSafety, NamesAreTheirCharactersInUtf16) {
   DWORD written = 0;
   WriteFile(made, "ROM", 3, &written, nullptr);
   CloseHandle(made);
-  ASSERT_EQ(Failure::none, files.openByteFile("\xC9\x82.nes", 1, platform::MissingFile::mustExist));
-  EXPECT_EQ("ROM", files.readBytesAt(1, 1, 3).value);
+  ByteFile rom(files);
+  ASSERT_EQ(Failure::none, rom.open("\xC9\x82.nes", platform::MissingFile::mustExist));
+  EXPECT_EQ("ROM", rom.readAt(1, 3).value);
 }
 
 TEST(WindowsFileSafety, PathsLongerThanTheClassicLimitWork) {
@@ -235,13 +243,15 @@ TEST(WindowsFileSafety, PathsLongerThanTheClassicLimitWork) {
   }
   const std::string name = relative + "level1.ono";
   ASSERT_GT(test::utf8Of(dir.path() / test::pathOfUtf8(name)).size(), 330u);
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openReplacement(name, 1));
-  ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "dump"));
-  ASSERT_EQ(Failure::none, files.putInPlace(1));
-  files.closeAllFiles();
-  ASSERT_EQ(Failure::none, files.openByteFile(name, 1, platform::MissingFile::mustExist));
-  EXPECT_EQ("dump", files.readBytesAt(1, 1, 4).value);
+  OpenFiles files;
+  ReplacementFile dump(files);
+  ASSERT_EQ(Failure::none, dump.open(name));
+  ASSERT_EQ(Failure::none, dump.writeAt(1, "dump"));
+  ASSERT_EQ(Failure::none, dump.putInPlace());
+  files.closeAll();
+  ByteFile written(files);
+  ASSERT_EQ(Failure::none, written.open(name, platform::MissingFile::mustExist));
+  EXPECT_EQ("dump", written.readAt(1, 4).value);
 }
 
 TEST(WindowsFileSafety, ADumpNameThatIsALinkIsRefused) {
@@ -254,8 +264,9 @@ TEST(WindowsFileSafety, ADumpNameThatIsALinkIsRefused) {
       GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES) {
     GTEST_SKIP() << "no symbolic links here";
   }
-  FileChannels files;
-  EXPECT_EQ(Failure::pathFileAccessError, files.openReplacement("link.ono", 1));
+  OpenFiles files;
+  ReplacementFile dump(files);
+  EXPECT_EQ(Failure::pathFileAccessError, dump.open("link.ono"));
   EXPECT_EQ("target", dir.read("target.ono"));
 }
 
@@ -264,16 +275,17 @@ TEST(WindowsFileSafety, AWriteToAFileReplacedUnderItsNameIsRefused) {
   WorkingDirectory inside(dir.path());
   dir.write("rom.nes", "ROM");
   dir.write("copy.nes", "COPY");
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("rom.nes", 1, platform::MissingFile::mustExist));
+  OpenFiles files;
+  ByteFile rom(files);
+  ASSERT_EQ(Failure::none, rom.open("rom.nes", platform::MissingFile::mustExist));
   // The open image moved aside and a copy put under its name, as a tool that keeps a backup
   // does.
   ASSERT_TRUE(MoveFileExW((dir.path() / L"rom.nes").wstring().c_str(),
                           (dir.path() / L"rom.bak").wstring().c_str(), 0));
   ASSERT_TRUE(MoveFileExW((dir.path() / L"copy.nes").wstring().c_str(),
                           (dir.path() / L"rom.nes").wstring().c_str(), 0));
-  EXPECT_EQ(Failure::pathFileAccessError, files.writeBytesAt(1, 1, "x"));
-  files.closeAllFiles();
+  EXPECT_EQ(Failure::pathFileAccessError, rom.writeAt(1, "x").failure);
+  files.closeAll();
   EXPECT_EQ("COPY", dir.read("rom.nes"));
   EXPECT_EQ("ROM", dir.read("rom.bak"));
 }

@@ -35,7 +35,7 @@ TEST(WindowsSystemErrors, EachCodeIsTheFailureOfItsMeaning) {
   };
   for (const auto& c : kCases) {
     const int error = static_cast<int>(c.error);
-    EXPECT_EQ(c.opening, openFailure(error, "x")) << c.error;
+    EXPECT_EQ(c.opening, openFailure(platform::systemFileSystem(), error, "x")) << c.error;
     EXPECT_EQ(c.transfer, transferFailure(error)) << c.error;
     EXPECT_EQ(c.refusesAccess, refusesAccess(error)) << c.error;
   }

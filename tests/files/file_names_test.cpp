@@ -6,7 +6,9 @@
 #include <string>
 
 #include "fault/directory_snapshot.h"
-#include "files/file_channels.h"
+#include "files/byte_file.h"
+#include "files/item_file.h"
+#include "files/open_files.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -15,22 +17,25 @@ namespace {
 using test::TempDir;
 using test::WorkingDirectory;
 
-TEST(FileChannelNames, OpenTheFileOfTheUtf8Spelling) {
+TEST(FileNames, OpenTheFileOfTheUtf8Spelling) {
   TempDir dir;
   WorkingDirectory inside(dir.path());
   dir.write("\u00E9.dat", "\"item\"");
   dir.write("\u00E9.nes", "rom");
   dir.write("\u251C\u2310.nes", "other");  // the glyphs of the bytes of UTF-8 é
   std::filesystem::create_directory(dir.path() / test::pathOfUtf8("\u00E9"));
-  FileChannels files;
+  OpenFiles files;
+  ItemFile items(files);
+  ByteFile rom(files);
+  ByteFile other(files);
 
-  ASSERT_EQ(Failure::none, files.openItemFile("\x82.dat", 1));
-  EXPECT_EQ("item", files.readTextItem(1).value);
-  ASSERT_EQ(Failure::none, files.openByteFile("\x82.nes", 2, kMustExist));
-  EXPECT_EQ("rom", files.readBytesAt(2, 1, 3).value);
-  ASSERT_EQ(Failure::none, files.openByteFile("\xC3\xA9.nes", 3, kMustExist));
-  EXPECT_EQ("other", files.readBytesAt(3, 1, 5).value);
-  files.closeAllFiles();
+  ASSERT_EQ(Failure::none, items.open("\x82.dat"));
+  EXPECT_EQ("item", items.readText().value);
+  ASSERT_EQ(Failure::none, rom.open("\x82.nes", kMustExist));
+  EXPECT_EQ("rom", rom.readAt(1, 3).value);
+  ASSERT_EQ(Failure::none, other.open("\xC3\xA9.nes", kMustExist));
+  EXPECT_EQ("other", other.readAt(1, 5).value);
+  files.closeAll();
 
   struct {
     const char* what;
@@ -46,19 +51,20 @@ TEST(FileChannelNames, OpenTheFileOfTheUtf8Spelling) {
   };
   const auto before = test::snapshotOf(dir.path());
   for (const auto& c : kMissing) {
-    EXPECT_EQ(c.failure, files.openItemFile(c.name, 1)) << c.what;
-    EXPECT_EQ(c.failure, files.openByteFile(c.name, 1, kMustExist)) << c.what;
+    EXPECT_EQ(c.failure, items.open(c.name)) << c.what;
+    EXPECT_EQ(c.failure, rom.open(c.name, kMustExist)) << c.what;
   }
   EXPECT_EQ(before, test::snapshotOf(dir.path()));
 }
 
-TEST(FileChannelNames, CreateTheFileOfTheUtf8Spelling) {
+TEST(FileNames, CreateTheFileOfTheUtf8Spelling) {
   TempDir dir;
   WorkingDirectory inside(dir.path());
-  FileChannels files;
-  ASSERT_EQ(Failure::none, files.openByteFile("ch\x83teau5.ono", 1, kCreatesMissing));
-  ASSERT_EQ(Failure::none, files.writeBytesAt(1, 1, "dump"));
-  files.closeAllFiles();
+  OpenFiles files;
+  ByteFile dump(files);
+  ASSERT_EQ(Failure::none, dump.open("ch\x83teau5.ono", kCreatesMissing));
+  ASSERT_EQ(Failure::none, dump.writeAt(1, "dump").failure);
+  dump.close();
   EXPECT_EQ((std::map<std::string, std::string>{{"ch\u00E2teau5.ono", "dump"}}),
             test::snapshotOf(dir.path()));
 }

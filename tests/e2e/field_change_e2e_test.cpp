@@ -16,7 +16,7 @@
 namespace qv::test {
 namespace {
 
-TEST(ChangeGuardE2e, AfterAChangeAnotherRunMayLockTheFileAndABreakStillEndsTheRun) {
+TEST(FieldChangeE2e, AfterAChangeAnotherRunMayLockTheFileAndABreakStillEndsTheRun) {
   Workspace ws;
   ws.writeFiles();
   PtySession s(ws.dir.path());
