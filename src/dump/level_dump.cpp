@@ -91,7 +91,7 @@ LevelLocation openLevelDump(RunContext& run) {
   if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);
     dumpFile.close();
-    return {dumpFileName, static_cast<Real>(kDumpRecordBase)};
+    return {dumpFileName, static_cast<Real>(kDumpRecordBase), LevelFileKind::dump};
   }
   run.console.printText("Not a level dump!", kEndsLine);
   run.trap.noteFailure(dumpFileName, "Not a level dump!");

@@ -53,6 +53,17 @@ FileFailure ByteFile::open(const Text& name, platform::MissingFile missing) {
   return adopted;
 }
 
+Outcome<std::uint64_t> ByteFile::size() {
+  if (!isOpen()) {
+    return failedWith<std::uint64_t>(Failure::badFileNameOrNumber);
+  }
+  const platform::FileStatus status = fileSystem().status(descriptor());
+  if (status.error != 0) {
+    return failedWith<std::uint64_t>(transferFailure(status.error));
+  }
+  return {status.size};
+}
+
 FileFailure ByteFile::lock(platform::LockKind kind) {
   if (!isOpen()) {
     return failed(Failure::badFileNameOrNumber);

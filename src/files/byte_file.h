@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "base/failure.h"
 #include "base/texts.h"
@@ -49,6 +50,9 @@ class ByteFile : public OpenFile {
   // file was opened by no longer leads to it (it was replaced or removed); the others as for
   // reading.
   Written writeAt(double position, const Text& bytes) { return writeBytesAt(position, bytes); }
+  // The size of the file in bytes, now; badFileNameOrNumber while not open, the system's
+  // failure of the status as for a read.
+  Outcome<std::uint64_t> size();
   // Whether the file was opened for reading only: its writes are refused and leave it as it
   // was.
   bool refusesWrites() const { return readOnly_; }

@@ -198,11 +198,12 @@ TEST_P(RefusedWrites, AreReportedNeverClaimedAndChangeNoFile) {
 
 const RefusedWriteCase kCases[] = {
     // A full disk. Behind the end the header reads as zero bytes, so typing 0 would agree with
-    // the read-back although nothing could be written: one report for each field.
-    {.what = "a header written behind the end of the image on a full disk",
+    // the read-back although nothing was written: one report for each field. A change never
+    // lengthens the image, so each is refused before the disk is asked for room.
+    {.what = "a header behind the end of the image on a full disk is refused",
      .place = Place::fullDisk,
      .input = "r\n\n1\ny\n0\ny\n0\ny\n0\ny\n0\n",
-     .counts = {{"ERROR CODE 61 \n", 4}, {"failed - inserted 0 \n", 4}},
+     .counts = {{"ERROR CODE 63 \n", 4}, {"failed - inserted 0 \n", 4}},
      .neverShown = {"success!"}},
     {.what = "a header inside the image on a full disk is changed in place",
      .place = Place::fullDisk,

@@ -55,6 +55,30 @@ inline std::vector<RunEnding> runEndings() {
        "qvedit: quorvane.nes: Not a level dump!\n"},
       {"an export into a folder that is not there", "c\nquorvane.nes\nnodir/x\n4\n", 1,
        "qvedit: nodir/x4.ono: error code 76:"},
+      // One mistyped digit in the level index puts level 1's record far past the image's end:
+      // the header reads as zeros, and the change is refused rather than growing the image.
+      {"a record past the end of the ROM image", "r\n\n1\ny\n600\nn\nn\nn\n", 1,
+       "qvedit: quorvane.nes: error code 63: Bad record number\n", true,
+       [](Workspace& ws) {
+         ws.levelOffsets[0] = "2651200";
+         ws.writeFiles();
+       }},
+      // A dump of the signature alone (what an export from a missing image once left) holds no
+      // record yet: a change makes it grow, as it always did.
+      {"a dump of the signature alone", "o\nsig.ono\ny\n7\nn\nn\nn\n", 0, "", false,
+       [](Workspace& ws) { ws.dir.write("sig.ono", "ZUNK LEVEL DUMP!"); }},
+      {"a level index with a UTF-8 byte-order mark", "r\n\n1\nn\nn\nn\nn\n", 0, "", true,
+       [](Workspace& ws) { ws.dir.write("levels.dat", "\xEF\xBB\xBF" + ws.levelIndexBytes()); }},
+      {"an object table in UTF-16", "r\n\n1\nn\nn\nn\nn\n", 1,
+       "qvedit: qvobj2.dat: error code 75: UTF-16: save it as UTF-8 or ASCII\n", true,
+       [](Workspace& ws) {
+         std::string utf16 = "\xFF\xFE";
+         for (const char byte : ws.objectTableBytes()) {
+           utf16 += byte;
+           utf16 += '\0';
+         }
+         ws.dir.write("qvobj2.dat", utf16);
+       }},
       {"the answers run out", "r\n\n1\n", 255,
        "qvedit: error code 62: Input past end of file at prompt \"change time\"\n"},
       // The last line ends in a CR alone: "y" without it asks for the value, which is not there.

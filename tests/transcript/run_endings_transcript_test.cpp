@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fault/directory_snapshot.h"
+#include "support/count_of.h"
 #include "support/pipe_run.h"
 #include "support/piped_session.h"
 #include "transcript/run_endings.h"
@@ -56,6 +57,21 @@ TEST(RunEndings, TheTranscriptIsTheSameWithTheStandardErrorClosed) {
         });
     EXPECT_EQ(withErrors.output, withoutErrors.output);
     EXPECT_EQ(withErrors.exitStatus, withoutErrors.exitStatus);
+  }
+}
+
+// A data file in UTF-16 is reported once, and read no further.
+TEST(RunEndings, AUtf16DataFileIsReportedOnce) {
+  for (const RunEnding& ending : runEndings()) {
+    if (std::string(ending.what) != "an object table in UTF-16") {
+      continue;
+    }
+    Workspace ws;
+    ws.writeFiles();
+    ending.prepare(ws);
+    const PipeRunResult run = runPiped(ws.dir.path(), ending.answers);
+    EXPECT_EQ(1u, countOf(run.output, "UNEXPECTED ERROR")) << run.output;
+    EXPECT_EQ(ending.errorStart, run.errors);
   }
 }
 
