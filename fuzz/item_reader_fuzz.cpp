@@ -73,13 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A file that starts with a UTF-16 byte-order mark is refused as a whole, at every read.
   if (contents.starts_with("\xFF\xFE") || contents.starts_with("\xFE\xFF")) {
-    QV_FUZZ_CHECK(files.isUtf16(1));
-    QV_FUZZ_CHECK(files.readTextItem(1).failure == qv::Failure::pathFileAccessError);
-    QV_FUZZ_CHECK(files.readNumberItem(1).failure == qv::Failure::pathFileAccessError);
-    files.closeAllFiles();
+    QV_FUZZ_CHECK(items.isUtf16());
+    QV_FUZZ_CHECK(items.readText().failure == qv::Failure::pathFileAccessError);
+    QV_FUZZ_CHECK(items.readNumber().failure == qv::Failure::pathFileAccessError);
     return 0;
   }
-  QV_FUZZ_CHECK(!files.isUtf16(1));
+  QV_FUZZ_CHECK(!items.isUtf16());
 
   // Every item read takes at least one byte, so the reads reach the end within the file's
   // length; past the end every read fails with 62 again.
