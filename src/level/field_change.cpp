@@ -47,8 +47,7 @@ FileFailure fieldInPlace(const LevelLocation& level, ByteFile& levelFile, double
     return levelFile.lastFailure();
   }
   const double lastPosition = position + static_cast<double>(count) - 1;
-  return lastPosition <= static_cast<double>(size.value) ? Failure::none
-                                                          : Failure::badRecordNumber;
+  return lastPosition <= static_cast<double>(size.value) ? Failure::none : Failure::badRecordNumber;
 }
 
 // Steps 3 to 6: returns whether the field went in, or stayed as a file that refuses writes
