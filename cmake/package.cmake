@@ -1,20 +1,15 @@
 # A Debian package of the installed files: cpack -G DEB in a build directory (README).
 
-# The package's own Debian documents, the licence as Debian's copyright file and a changelog in
-# Debian's form, go into the package alone (cmake/package_files.cmake.in): a distribution
-# that packages qvedit writes its own, and a plain install has NEWS.md and no Debian files.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY)
-# The release date in the changelog's form (RFC 5322: "Thu, 24 Dec 2026 00:00:00 +0000").
-execute_process(COMMAND date -u -R -d "${QVEDIT_RELEASE_DATE} 00:00:00"
-  OUTPUT_VARIABLE QVEDIT_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
-add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-  COMMAND ${QVEDIT_GZIP} -9 -n -c changelog > changelog.gz
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog
-  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-add_custom_target(qvedit_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-set(QVEDIT_PACKAGE_DOCUMENTS ${CMAKE_CURRENT_BINARY_DIR}/copyright
-  ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+# The package's own Debian documents, the licence as Debian's copyright file and NEWS.md as a
+# changelog in Debian's form, are written by cpack alone, when the package is made
+# (cmake/package_files.cmake.in), with CMake itself: a configure needs none of their tools,
+# a distribution that packages qvedit writes its own, and a plain install has NEWS.md and no
+# Debian files.
+include(${CMAKE_CURRENT_LIST_DIR}/dates.cmake)
+# The package's files carry this time, and its archives are made with it, whenever
+# SOURCE_DATE_EPOCH does not say another: the same sources give the same bytes.
+qvedit_epoch_of_day(QVEDIT_RELEASE_EPOCH "${QVEDIT_RELEASE_DATE}")
+set(QVEDIT_PACKAGE_MAINTAINER "qvedit developers <qvedit@example.org>")
 set(QVEDIT_LINTIAN_OVERRIDES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides)
 set(QVEDIT_PACKAGE_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(QVEDIT_PACKAGE_DATADIR ${CMAKE_INSTALL_DATADIR})
@@ -28,7 +23,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_PACKAGE_NAME qvedit)
 set(CPACK_PACKAGE_VENDOR "the qvedit developers")
-set(CPACK_PACKAGE_CONTACT "qvedit developers <qvedit@example.org>")
+set(CPACK_PACKAGE_CONTACT "${QVEDIT_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
   "qvedit prints the four header values of a level of the NES puzzle game
@@ -44,9 +40,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The package's directories 0755 whatever the umask of the one who builds it.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # The sound library is loaded at the first tone, so the library scan cannot see it; without
-# it the tones are silent. Debian 13 renamed its package (the 64-bit time transition).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2t64 | libasound2")
+# it the tones are silent. Debian 13 renamed its package (the 64-bit time transition). A
+# build without sound (QVEDIT_SOUND=OFF) has no use for it.
+if(QVEDIT_HAVE_ALSA)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2t64 | libasound2")
+endif()
 include(CPack)

@@ -15,6 +15,7 @@
 #include "files/file_witness.h"
 #include "files/open_files.h"
 #include "platform/clock.h"
+#include "platform/program_help.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "platform/system_error.h"
@@ -22,7 +23,9 @@
 #include "platform/tone_device.h"
 #include "run/run_flow.h"
 #include "terminal/keyboard_answers.h"
+#include "terminal/line_mode_answers.h"
 #include "terminal/terminal_renderer.h"
+#include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
@@ -108,6 +111,33 @@ class ShellJob : public qv::JobControl {
   int continuesSeen_ = 0;
 };
 
+// The width of the terminal on the output, asked again after each resize and each continue
+// (a window resized while the run was stopped sent its signal to the shell).
+class WindowWidth : public qv::TerminalWidth {
+ public:
+  explicit WindowWidth(int columns) : columns_(columns) {}
+  std::optional<int> takeChanged() override {
+    const int resizes = qv::platform::resizesSoFar();
+    const int continues = qv::platform::continuesSoFar();
+    if (resizes == resizesSeen_ && continues == continuesSeen_) {
+      return std::nullopt;
+    }
+    resizesSeen_ = resizes;
+    continuesSeen_ = continues;
+    const int columns = qv::platform::terminalSize(kOutputFd).columns;
+    if (columns == columns_) {
+      return std::nullopt;
+    }
+    columns_ = columns;
+    return columns;
+  }
+
+ private:
+  int columns_;
+  int resizesSeen_ = 0;
+  int continuesSeen_ = 0;
+};
+
 // The screen is 80 columns wide; a terminal narrower than that at the start would wrap the
 // rows at its own width and draw an edited answer over itself. A size it does not report runs
 // as a wide one.
@@ -144,24 +174,54 @@ void writeOutput(std::string_view bytes) {
 // file is changed after it, and the terminal is not left raw by an abort.
 void outOfMemory() { stopAtOnce("qvedit: out of memory\n"); }
 
-constexpr std::string_view kUsage =
-    "usage: qvedit [--version | --help]\n"
-    "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
-    "header values, offers to change each in place, and draws its map. It also exports a\n"
-    "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
-    "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
-    "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
-    "\n"
-    "Answers, one a line, in this order:\n"
-    "  r  ROM image (empty: quorvane.nes), level, then for each of time, crystals, x, y:\n"
-    "     y and the new value, or n\n"
-    "  c  ROM image, level name, level: writes the dump NAMELEVEL.ono\n"
-    "  o  dump file name, then the four questions as for r\n"
-    "\n"
-    "Exit status: 0 all done, no failure; 1 a failure was reported (its file and reason\n"
-    "on standard error); 2 an unknown argument; 130 Ctrl-C at a prompt; 255 the answers\n"
-    "ran out or could not be used, or the output could not be written.\n"
-    "The manual page: qvedit(1).\n";
+// The usage, its last line naming the manual as this system has it.
+std::string usage() {
+  return "usage: qvedit [--version | --help]\n"
+         "qvedit views and edits the levels of a Quorvanestone ROM image: it shows a level's four\n"
+         "header values, offers to change each in place, and draws its map. It also exports a\n"
+         "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
+         "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
+         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
+         "\n"
+         "Answers, one a line, in this order:\n"
+         "  r  ROM image (empty: quorvane.nes), level, then for each of time, crystals, x, y:\n"
+         "     y and the new value, or n\n"
+         "  c  ROM image, level name, level: writes the dump NAMELEVEL.ono\n"
+         "  o  dump file name, then the four questions as for r\n"
+         "\n"
+         "Exit status: 0 all done, no failure; 1 a failure was reported (its file and reason\n"
+         "on standard error); 2 an unknown argument; 130 Ctrl-C at a prompt; 255 the answers\n"
+         "ran out or could not be used, or the output could not be written.\n" +
+         qv::platform::manualLineOf("qvedit");
+}
+
+// --help, -h, and the system's own way of asking (/? on Windows).
+bool asksForHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || qv::platform::isSystemHelpRequest(argument);
+}
+
+// Whether the run's window closes when it ends: a console on both sides that belongs to the
+// run alone (as after a double-click; never a shell's, never in pipe mode).
+bool windowClosesWithRun() {
+  return qv::platform::isTerminal(kInputFd) && qv::platform::isTerminal(kOutputFd) &&
+         qv::platform::consoleProcessCount() == 1;
+}
+
+// An answer to the arguments in a window that closes with the run (a ROM image dropped onto
+// qvedit.exe gives an unknown argument) stays until a key is pressed.
+void waitBeforeWindowCloses() {
+  if (!windowClosesWithRun()) {
+    return;
+  }
+  const qv::platform::TerminalSession session(kInputFd, qv::platform::kRawInput, kOutputFd,
+                                              qv::platform::kOutputAsItIs);
+  if (session.rawModeError() != 0 ||
+      qv::platform::writeAll(kOutputFd, qv::kCloseWindowMessage) != 0) {
+    return;
+  }
+  (void)qv::platform::readSome(kInputFd, -1, qv::platform::kUnbreakableRead);
+  (void)qv::platform::writeAll(kOutputFd, "\n");
+}
 
 // The program's own arguments, answered before the screen is touched; a run takes none. Gives
 // the exit status of a run that ends with the answer, nothing for a run that goes on.
@@ -170,9 +230,9 @@ std::optional<int> answerArguments(int argc, char** argv) {
     return std::nullopt;
   }
   const std::string_view argument = argv[1];
-  if (argc == 2 && (argument == "--version" || argument == "--help")) {
+  if (argc == 2 && (argument == "--version" || asksForHelp(argument))) {
     const std::string text =
-        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : std::string(kUsage);
+        argument == "--version" ? std::string("qvedit " QVEDIT_VERSION "\n") : usage();
     const int error = qv::platform::writeAll(kOutputFd, text);
     if (error != 0) {
       const std::string message =
@@ -183,11 +243,11 @@ std::optional<int> answerArguments(int argc, char** argv) {
     return 0;
   }
   const std::string_view unknown =
-      argument == "--version" || argument == "--help" ? std::string_view(argv[2]) : argument;
+      argument == "--version" || asksForHelp(argument) ? std::string_view(argv[2]) : argument;
   std::string message = "qvedit: unknown argument ";
   message += unknown;
   message += "\n";
-  message += kUsage;
+  message += usage();
   (void)qv::platform::writeAll(kErrorFd, message);
   return 2;
 }
@@ -200,6 +260,7 @@ int main(int argc, char** argv) {
     return 255;
   }
   if (const std::optional<int> status = answerArguments(argc, argv)) {
+    waitBeforeWindowCloses();
     return *status;
   }
   qv::platform::ignoreFileSizeSignal();
@@ -224,20 +285,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<qv::ScreenOutput> device;
   if (drawsScreen) {
     int continuesSeen = 0;
+    const qv::platform::TerminalTraits traits = qv::platform::terminalTraits();
     device = std::make_unique<qv::TerminalRenderer>(
-        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); },
-        size.rows);
+        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); }, size.rows,
+        qv::TerminalAbilities{traits.colours, traits.cursorShape});
   } else {
     device = std::make_unique<qv::TranscriptOutput>(writeOutput);
   }
   qv::EchoedAnswerOutput echoedOutput(*device);
   qv::ScreenOutput* output = echoedByTerminal ? &echoedOutput : device.get();
   StandardInput input(keysAreRaw ? 1 : qv::platform::kReadAllThere);
+  // A keyboard in the terminal's own line mode gives its lines as a pipe does, with the keys
+  // its line editing does not know among them.
+  qv::PipedAnswers piped(input);
   MachineClock clock;
   ShellJob job;
+  WindowWidth width(size.columns);
   std::unique_ptr<qv::AnswerSource> lines;
   if (keysAreRaw) {
-    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job);
+    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job, width);
+  } else if (inputIsKeyboard) {
+    lines = std::make_unique<qv::LineModeAnswers>(piped);
   } else {
     lines = std::make_unique<qv::PipedAnswers>(input);
   }
@@ -255,6 +323,9 @@ int main(int argc, char** argv) {
   qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal,
                             std::move(toCaller));
   qv::FileWitness witness;
+  if (keysAreRaw && windowClosesWithRun()) {
+    console.waitBeforeWindowCloses();
+  }
   qv::OpenFiles files(witness);
   runningConsole = &console;
   runningFiles = &files;

@@ -54,6 +54,21 @@ target_compile_definitions(qvedit_tests PRIVATE
   QVEDIT_VECTORS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/vectors"
   QVEDIT_VERSION="${PROJECT_VERSION}")
 
+# Another program that holds a file with a sharing mode of its own choice, for the tests of
+# sharing (platform/windows/file_safety_test.cpp, and wine/ of the Linux build); it lies beside
+# qvedit_tests.exe.
+add_executable(qvedit_file_holder platform/windows/file_holder.cpp)
+target_compile_options(qvedit_file_holder PRIVATE ${QVEDIT_WARNINGS})
+target_link_options(qvedit_file_holder PRIVATE -static)
+add_dependencies(qvedit_tests qvedit_file_holder)
+
+# The zip a Windows user unpacks: its layout, its texts' line ends, its manuals.
+add_test(NAME WindowsZip.IsOneFolderOfProgramsManualsAndWindowsTexts
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DVERSION=${PROJECT_VERSION}
+    -DCPACK=${CMAKE_CPACK_COMMAND} -P ${CMAKE_CURRENT_SOURCE_DIR}/tools/windows_zip_test.cmake)
+set_tests_properties(WindowsZip.IsOneFolderOfProgramsManualsAndWindowsTexts PROPERTIES
+  TIMEOUT 120)
+
 # Wine in a prefix of this build directory's own, its server started once before the tests
 # and stopped after them; every test requires the fixture.
 set(QVEDIT_WINE_RUN ${CMAKE_CURRENT_SOURCE_DIR}/support/wine_run)

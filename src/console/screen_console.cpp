@@ -8,6 +8,11 @@
 #include "console/prompts.h"
 
 namespace qv {
+namespace {
+
+constexpr bool kKeepTypeAhead = false;
+
+}  // namespace
 
 ScreenConsole::ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones,
                              bool offersKeyAtEnd, std::function<void(std::string_view)> toCaller)
@@ -121,7 +126,17 @@ void ScreenConsole::finish() {
     output_.flush();
     answers_.awaitKey(ending_ == Ending::byFailure, screen_, output_);
     screen_.endLine();
+  } else if (closesWindow_) {
+    if (screen_.cursorColumn() != 1) {
+      screen_.endLine();
+    }
+    screen_.printItem(kCloseWindowMessage);
+    output_.flush();
+    // Keys typed ahead are not dropped here: one typed as the message shows would be lost.
+    answers_.awaitKey(kKeepTypeAhead, screen_, output_);
+    screen_.endLine();
   }
+  output_.giveBack();
   output_.flush();
 }
 

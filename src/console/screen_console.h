@@ -16,6 +16,9 @@ namespace qv {
 inline constexpr bool kOffersKeyAtEnd = true;
 inline constexpr bool kGivesScreenBackAtOnce = false;
 
+// The last line of a run whose window closes with it.
+inline constexpr const char* kCloseWindowMessage = "Press any key to close this window.";
+
 // The console of the run: the screen model shown on an output device, answers from the
 // keyboard or a redirected input, and tones.
 class ScreenConsole : public Console {
@@ -39,10 +42,16 @@ class ScreenConsole : public Console {
   [[noreturn]] void failUntrapped(Failure failure, const Text& location) override;
   void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
-  // key to return to system" and waits for a key; writes out what is buffered. Meant to come
-  // after the files are closed; once only.
+  // key to return to system" and waits for a key; otherwise, when the window closes with the
+  // run, prints "Press any key to close this window." and waits for a key. Gives the device its
+  // own colours back and writes out what is buffered. Meant to come after the files are closed;
+  // once only.
   void finish() override;
   void tellCaller(const std::string& line) override;
+  // The run's window closes when it ends (a console of its own, as after a double-click): an
+  // end that has not waited for a key already waits for one, so that its last screen stays
+  // readable. Only for a console whose keys the answers read.
+  void waitBeforeWindowCloses() { closesWindow_ = true; }
 
   const ScreenModel& screen() const { return screen_; }
 
@@ -59,6 +68,7 @@ class ScreenConsole : public Console {
   Tones& tones_;
   bool offersKeyAtEnd_;
   std::function<void(std::string_view)> toCaller_;
+  bool closesWindow_ = false;
   Ending ending_ = Ending::normal;
   bool finished_ = false;
 };

@@ -19,15 +19,22 @@ FileFailure ByteFile::open(const Text& name, platform::MissingFile missing) {
     return problem;
   }
   const std::string systemName = fileSystemNameOf(name);
-  // The first access the system grants is kept, so a file that may only be read still opens.
+  // The first access the system grants is kept, so a file that may only be read still opens,
+  // and so does one that another program holds but lets others read (a viewer, an emulator).
   platform::OpenedFile opened;
   platform::FileAccess granted = platform::FileAccess::readWrite;
+  bool heldElsewhere = false;
   for (const platform::FileAccess access :
        {platform::FileAccess::readWrite, platform::FileAccess::writeOnly,
         platform::FileAccess::readOnly}) {
     granted = access;
     opened = fileSystem().open(systemName, access, missing, platform::SymbolicLinks::follow);
-    if (opened.descriptor >= 0 || !refusesAccess(opened.error)) {
+    if (opened.descriptor >= 0) {
+      break;
+    }
+    if (isHeldElsewhere(opened.error)) {
+      heldElsewhere = true;
+    } else if (!refusesAccess(opened.error)) {
       break;
     }
   }
@@ -44,11 +51,12 @@ FileFailure ByteFile::open(const Text& name, platform::MissingFile missing) {
   // unseen: it is not used at all.
   if (granted == platform::FileAccess::writeOnly) {
     fileSystem().close(opened.descriptor);
-    return failed(Failure::pathFileAccessError);
+    return failed(heldElsewhere ? Failure::permissionDenied : Failure::pathFileAccessError);
   }
   const FileFailure adopted = adopt(opened.descriptor, systemName);
   if (adopted.ok()) {
     readOnly_ = granted == platform::FileAccess::readOnly;
+    heldElsewhere_ = heldElsewhere && readOnly_;
   }
   return adopted;
 }
@@ -62,6 +70,17 @@ Outcome<std::uint64_t> ByteFile::size() {
     return failedWith<std::uint64_t>(transferFailure(status.error));
   }
   return {status.size};
+}
+
+Written ByteFile::writeAt(double position, const Text& bytes) {
+  Written written = writeBytesAt(position, bytes);
+  // Opened for reading only because another program holds the file: its refused write is told
+  // as held, as the open would have been.
+  if (heldElsewhere_ && written.count == 0 &&
+      written.failure.failure == Failure::pathFileAccessError) {
+    written.failure = failed({Failure::permissionDenied, written.failure.systemError});
+  }
+  return written;
 }
 
 FileFailure ByteFile::lock(platform::LockKind kind) {
@@ -121,6 +140,7 @@ void ByteFile::afterClosing() {
   // The lock went with the descriptor.
   locked_ = false;
   readOnly_ = false;
+  heldElsewhere_ = false;
   if (holdsSignals_) {
     holdsSignals_ = false;
     platform::releaseRunEndingSignals();

@@ -34,27 +34,30 @@ class ByteFile : public OpenFile {
   ~ByteFile() override { close(); }
 
   // Opens for reading and writing, else for reading only; a missing file is created empty
-  // with kCreatesMissing, else fails with fileNotFound. Never truncates. Fails with
+  // with kCreatesMissing, else fails with fileNotFound. Never truncates. A file another
+  // program holds but lets others read opens for reading only. Fails with
   // badFileNameOrNumber for an empty name, fileAlreadyOpen while this one is open,
-  // pathNotFound (a missing directory), badFileName, tooManyFiles, permissionDenied (held);
-  // pathFileAccessError for a file that is not a regular file, that could only be opened for
-  // writing, or that is refused.
+  // pathNotFound (a missing directory), badFileName, tooManyFiles, permissionDenied (held,
+  // and not to be read); pathFileAccessError for a file that is not a regular file, that
+  // could only be opened for writing, or that is refused.
   FileFailure open(const Text& name, platform::MissingFile missing);
   // count bytes from the 1-based position; bytes behind the end read as zero bytes.
   // badFileNameOrNumber while not open, overflow for a position beyond 32 bits,
   // badRecordNumber for one below 1.
   Outcome<Text> readAt(double position, std::size_t count) { return readBytesAt(position, count); }
+  // The size of the file in bytes, now; badFileNameOrNumber while not open, the system's
+  // failure of the status as for a read.
+  Outcome<std::uint64_t> size();
   // Writes all bytes at the position, behind the end growing the file, and says how many the
   // file took: the bytes to put back when a change is undone. diskFull for a partial write or
   // a full disk, pathFileAccessError refused (permissionDenied held) and when the name the
   // file was opened by no longer leads to it (it was replaced or removed); the others as for
   // reading.
-  Written writeAt(double position, const Text& bytes) { return writeBytesAt(position, bytes); }
-  // The size of the file in bytes, now; badFileNameOrNumber while not open, the system's
-  // failure of the status as for a read.
-  Outcome<std::uint64_t> size();
-  // Whether the file was opened for reading only: its writes are refused and leave it as it
-  // was.
+  // A file opened for reading only because another program holds it refuses every write as
+  // held (permissionDenied).
+  Written writeAt(double position, const Text& bytes);
+  // Whether the file was opened for reading only (it may only be read, or another program
+  // holds it): its writes are refused and leave it as it was.
   bool refusesWrites() const { return readOnly_; }
 
   // The shared lock on the file for as long as it lives, so that no change of another run
@@ -110,6 +113,8 @@ class ByteFile : public OpenFile {
   void afterClosing() override;
 
   bool readOnly_ = false;
+  // Opened for reading only because another program holds the file.
+  bool heldElsewhere_ = false;
   bool locked_ = false;
   bool holdsSignals_ = false;
 };

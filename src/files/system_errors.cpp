@@ -54,6 +54,8 @@ Failure openCode(platform::FileSystem& fileSystem, int error, const std::string&
 
 bool refusesAccess(int error) { return platform::errorKind(error) == ErrorKind::accessRefused; }
 
+bool isHeldElsewhere(int error) { return platform::errorKind(error) == ErrorKind::inUse; }
+
 bool offersNoLocks(int error) { return platform::errorKind(error) == ErrorKind::noLocks; }
 
 FileFailure transferFailure(int error) { return {transferCode(error), error}; }

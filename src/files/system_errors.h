@@ -37,6 +37,10 @@ FileFailure openFailure(platform::FileSystem& fileSystem, int error, const std::
 // Whether the error is the system refusing the asked access, so a lesser access may be tried.
 bool refusesAccess(int error);
 
+// Whether the error says that another program holds the file (a sharing violation, a lease):
+// an open may still get a lesser access that the holder shares.
+bool isHeldElsewhere(int error);
+
 // Whether the error of a lock says that the file system has no locks to give (some network
 // file systems): there is then nothing to wait for, and the change goes on unlocked.
 bool offersNoLocks(int error);

@@ -17,6 +17,20 @@ bool isSameTerminal(int fd, int otherFd);
 // none); a console that takes virtual-terminal processing.
 bool drawsEscapeSequences(int fd);
 
+// What the terminal is known to lack, as the environment tells it.
+struct TerminalTraits {
+  // false: NO_COLOR is set and not empty, or TERM names a terminal without colour (*-mono,
+  // *-m, vt100, vt102, vt220).
+  bool colours = true;
+  // false: the Linux console (TERM linux, linux-*), which knows no cursor shape sequence.
+  bool cursorShape = true;
+};
+// The traits for the values of TERM and NO_COLOR (nullptr for one that is unset).
+TerminalTraits traitsOf(const char* term, const char* noColor);
+// The traits of the run's terminal, from the process's environment (on Windows NO_COLOR
+// alone: a console's abilities are not named by TERM).
+TerminalTraits terminalTraits();
+
 // Writes all bytes, going on after short writes and interruptions; 0, or the errno value of
 // the write that failed.
 int writeAll(int fd, std::string_view bytes);
@@ -40,6 +54,11 @@ inline constexpr std::size_t kReadAllThere = 4096;
 // ends the process as usual. A continue after a stop ends the read at once, also one that came
 // since the last read (continuesSoFar tells it). Bytes a read does not take stay in the input
 // for whoever reads it next (a shell, after the run).
+// On Windows the console's keys are waited for in one blocking call on the console input and
+// the break's event (Ctrl-Break, and Ctrl-C where the console sends it as a break); a pipe is
+// read in one blocking ReadFile, which the break's handler cancels (CancelSynchronousIo), and
+// only a timeout of 0 is kept for it (a look at what is there, where the pipe can tell); a
+// console in line mode is read a line at a time.
 ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes = kReadAllThere);
 inline constexpr bool kBreakableRead = true;
 inline constexpr bool kUnbreakableRead = false;
@@ -68,11 +87,16 @@ inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 // mode; when it is continued in the terminal's foreground raw mode comes back (the settings
 // saved afresh). After SIGSTOP, which cannot be caught, the continue brings raw mode back too. One
 // session per process.
+// On Windows there are no signals and no job control: the console's modes are given back on
+// the normal end, at exit and from the console's control handler (a break outside a prompt, the
+// window closed), which lets a change in progress end first.
 class TerminalSession {
  public:
   // kRawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
   // mode, no signals from keys: Ctrl-C arrives as a byte). kResetOutput: the output is a
-  // terminal and is given the attribute reset and a shown cursor when the run ends.
+  // terminal and is given the attribute reset, the screen below the cursor erased in the
+  // terminal's own colours, a shown cursor and the user's cursor shape (not on the Linux
+  // console: terminalTraits) when the run ends.
   TerminalSession(int inputFd, SessionInput input, int outputFd, SessionOutput output);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -93,18 +117,31 @@ struct TerminalSize {
 };
 TerminalSize terminalSize(int fd);
 
+// How many times the terminal's window was resized so far, while a session with raw input
+// runs (SIGWINCH; a console's size events). A resize ends a read that waits, as a continue
+// does, also one that came since the last read.
+int resizesSoFar();
+
 // Gives the terminal back: the reset bytes to the output, the saved settings to the input.
 // Idempotent, and safe in a signal handler.
 void restoreTerminal();
 
 // Stops the process as a shell's job, as SIGTSTP from outside does (nothing where SIGTSTP was
 // ignored by whoever started it): with the terminal given back, the whole process group stops,
-// so that a wrapper that started the run stops with it. Returns once it is continued.
+// so that a wrapper that started the run stops with it. Returns once it is continued. Does
+// nothing on Windows, which has no job control (Ctrl-Z at a prompt does nothing).
 void stopAsJob();
 
 // How many times the process was continued after a stop so far. A run in raw mode counts a
 // continue only once it is in the terminal's foreground: continued in the background (bg), it
-// is counted when fg continues it again.
+// is counted when fg continues it again. Always 0 on Windows.
 int continuesSoFar();
+
+// How many processes share the run's console (GetConsoleProcessList): 1 when the console was
+// opened for the run alone, as after a double-click, and closes with it; 2 or more when a
+// shell (cmd, PowerShell) started the run in its own. Under Wine, a console made for a program
+// started from a Linux terminal counts 1 as well. 0 without a console, and on a POSIX system,
+// where the terminal is not the run's to close.
+int consoleProcessCount();
 
 }  // namespace qv::platform

@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/run_end.h"
 #include "support/console_fakes.h"
 #include "support/run_end_throws.h"
 #include "terminal/keyboard_answers.h"
+#include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
@@ -111,10 +113,60 @@ TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
   b.input.add("ab\x0c");
   b.input.add("c\r");
   EXPECT_EQ("abc", b.console.askText("t"));
-  EXPECT_EQ(1, b.output.returns);
-  // The prompt printed, then drawn again behind the device's return with the answer so far.
-  EXPECT_EQ(0u, b.output.events.find("t? <flush><rewind>t? <answer ab@2>")) << b.output.events;
+  EXPECT_EQ(0, b.output.returns);
+  // The prompt printed, then drawn again from the row's start with the answer so far; the
+  // device is told where the answer starts first, as nothing of it was shown yet.
+  EXPECT_EQ(0u, b.output.events.find("t? <flush><answer @0><restart>t? <answer ab@2>"))
+      << b.output.events;
   EXPECT_EQ("t? abc", b.row(1));
+
+  // Ctrl-L before any key: the row once, from its start.
+  KeyboardBench first;
+  first.input.add("\x0c");
+  first.input.add("x\r");
+  EXPECT_EQ("x", first.console.askText("t"));
+  EXPECT_EQ(0u, first.output.events.find("t? <flush><answer @0><restart>t? <answer @0><flush>"))
+      << first.output.events;
+}
+
+// The terminal's width as a test sets it: each change is told once.
+struct SetWidth : TerminalWidth {
+  std::optional<int> takeChanged() override { return std::exchange(changed, std::nullopt); }
+  std::optional<int> changed;
+};
+
+TEST(ScreenConsole, AWidthChangedDuringAnAnswerDrawsTheRowAndTheAnswerAgain) {
+  FakeClock clock;
+  FakeInput input{&clock};
+  RecordingOutput output;
+  RecordingTone tone;
+  Tones tones{clock, tone, [] {}};
+  SetWidth width;
+  KeyboardAnswers answers{input, clock, noJobControl(), width};
+  ScreenConsole console(output, answers, tones, kOffersKeyAtEnd);
+  input.add("ab");
+  input.addTimeout();  // the wait a resize ended
+  input.add("c\r");
+  input.onRead = [&] {
+    if (input.timeouts.size() == 2) {
+      width.changed = 40;
+    }
+  };
+  EXPECT_EQ("abc", console.askText("t"));
+  // Shown, then the new width, the prompt's row again and the answer drawn afresh behind it.
+  EXPECT_EQ(0u, output.events.find("t? <flush><answer ab@2><flush><width 40>t? <answer ab@2>"))
+      << output.events;
+
+  // A width told before the answer is shown only sets it: nothing is drawn again.
+  RecordingOutput before;
+  SetWidth narrowed;
+  narrowed.changed = 60;
+  KeyboardAnswers narrowAnswers{input, clock, noJobControl(), narrowed};
+  ScreenConsole narrowConsole(before, narrowAnswers, tones, kOffersKeyAtEnd);
+  input.onRead = {};
+  input.add("x\r");
+  EXPECT_EQ("x", narrowConsole.askText("t"));
+  EXPECT_EQ(0u, before.events.find("t? <width 60><flush>")) << before.events;
 }
 
 TEST(ScreenConsole, TheTypingModeIsShownWhileAnAnswerIsTyped) {
@@ -156,7 +208,7 @@ TEST(ScreenConsole, TextAnswersAsTyped) {
     std::string keys;
     const char* answer;
   } kCases[] = {
-      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y\t"},
+      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y"},
       {"\"a,b\"\r", "a,b"}, {"Y\r", "Y"},       {"\xc3\xa9.nes\r", "\x82.nes"},
   };
   for (const auto& c : kCases) {
@@ -213,6 +265,52 @@ TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWith130) {
   EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
   b.console.finish();
   EXPECT_EQ(2u, b.input.timeouts.size()) << "once only";
+}
+
+// A window that closes with the run: every end that has not waited for a key yet waits for
+// one; after a break its own wait is the only one.
+TEST(ScreenConsole, AWindowThatClosesWithTheRunWaitsForAKeyOnceAtEveryEnd) {
+  {
+    // The normal end, behind the map's last row.
+    KeyboardBench b;
+    b.console.waitBeforeWindowCloses();
+    b.console.printText("the map's last row", true);
+    b.input.add("k");
+    b.console.finish();
+    EXPECT_EQ("the map's last row", b.row(1));
+    EXPECT_EQ(kCloseWindowMessage, b.row(2));
+    EXPECT_EQ(3, b.console.screen().cursorRow());
+    EXPECT_EQ(1u, b.input.timeouts.size()) << "one key awaited";
+  }
+  {
+    // A message that leaves the line open is ended first.
+    KeyboardBench b;
+    b.console.waitBeforeWindowCloses();
+    b.console.printText("PLEASE RUN QVPREP.EXE FIRST!", false);
+    b.input.add("k");
+    b.console.finish();
+    EXPECT_EQ(kCloseWindowMessage, b.row(2));
+  }
+  {
+    // After the break's "Hit any key", nothing more.
+    KeyboardBench b;
+    b.console.waitBeforeWindowCloses();
+    b.input.add("\x03");
+    b.input.add("k");
+    EXPECT_EQ(130, b.endedWith([&b] { (void)b.console.askText("name"); }));
+    b.console.finish();
+    EXPECT_EQ("Hit any key to return to system", b.row(2));
+    EXPECT_EQ("", b.row(3));
+    EXPECT_EQ(2u, b.input.timeouts.size()) << "one key awaited";
+  }
+  {
+    // Without a window to close, the run ends at once.
+    KeyboardBench b;
+    b.console.printText("the map's last row", true);
+    b.console.finish();
+    EXPECT_EQ("", b.row(2));
+    EXPECT_EQ(0u, b.input.timeouts.size());
+  }
 }
 
 TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {

@@ -33,12 +33,14 @@ struct Shell {
 
 std::vector<Shell> shells() {
   // No line editing: the shell reads its commands in the terminal's own line mode, so the
-  // settings it has are the ones it leaves to a job.
+  // settings it has are the ones it leaves to a job. The C locale's messages, whatever the
+  // caller's: the tests wait for the shell's "Stopped".
   return {
       {"bash",
-       {"/usr/bin/env", std::string("PS1=") + kShellPrompt, "bash", "--norc", "--noprofile",
-        "--noediting", "-i"}},
-      {"dash", {"/usr/bin/env", std::string("PS1=") + kShellPrompt, "dash", "-i"}},
+       {"/usr/bin/env", "LC_ALL=C.UTF-8", std::string("PS1=") + kShellPrompt, "bash", "--norc",
+        "--noprofile", "--noediting", "-i"}},
+      {"dash",
+       {"/usr/bin/env", "LC_ALL=C.UTF-8", std::string("PS1=") + kShellPrompt, "dash", "-i"}},
   };
 }
 

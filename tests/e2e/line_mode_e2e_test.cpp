@@ -62,8 +62,9 @@ TEST(LineModeE2e, ADumbOrNarrowTerminalGetsThePlainTranscriptAndItsOwnEcho) {
 }
 
 // A terminal of 80 columns or more, or one that tells no size, has the screen drawn and keys
-// read raw, also once it is made narrower during the run.
-TEST(LineModeE2e, AWideOrUnsizedTerminalIsDrawnAndAResizeChangesNothing) {
+// read raw, also once it is made narrower during the run: the plain dialogue is chosen at the
+// start only.
+TEST(LineModeE2e, AWideOrUnsizedTerminalIsDrawnAndStaysDrawnAfterAResize) {
   struct {
     const char* what;
     PtySize size;

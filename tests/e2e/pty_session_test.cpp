@@ -78,8 +78,15 @@ TEST(PtySession, RunsInTheWorkingDirectoryWithAnXtermType) {
   TempDir dir;
   PtySession session(dir.path(), probe({"pwd"}));
   ASSERT_EQ(0, session.waitForExit());
-  EXPECT_EQ(std::filesystem::canonical(dir.path()).string(), session.rowText(1));
-  EXPECT_EQ("TERM=xterm-256color", session.rowText(2));
+  // A long path (a deep build tree, a long TMPDIR) wraps onto the rows below: read across
+  // them up to the row of TERM.
+  std::string shown;
+  int row = 1;
+  for (; row < PtySession::kRows && session.rowText(row).rfind("TERM=", 0) != 0; ++row) {
+    shown += session.rowText(row);
+  }
+  EXPECT_EQ(std::filesystem::canonical(dir.path()).string(), shown);
+  EXPECT_EQ("TERM=xterm-256color", session.rowText(row));
 }
 
 TEST(PtySession, KeepsRowsThatScrolledAway) {

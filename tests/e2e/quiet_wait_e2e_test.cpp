@@ -72,7 +72,7 @@ TEST(QuietWait, IdleAtAPromptTheRunMakesOneBlockingCall) {
     waits += call == "ppoll" || call == "poll" || call == "select" || call == "pselect6" ? 1 : 0;
   }
   // The wait took the key: nothing ran between them.
-  EXPECT_EQ("ppoll", callOf(lines[keyRead - 1]));
+  EXPECT_EQ(QVEDIT_WAIT_SYSTEM_CALL, callOf(lines[keyRead - 1]));
   EXPECT_EQ(1, waits) << between;
 }
 

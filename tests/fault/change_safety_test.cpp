@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "fault/directory_snapshot.h"
@@ -150,6 +153,35 @@ TEST(WriteOnlyDirectory, AnExportIntoItIsRefusedBeforeTheOldDumpIsReplaced) {
   EXPECT_EQ(before, snapshotOf(ws.dir.path()));
 }
 
+// The second descriptor a program started as runPiped starts it gets: the descriptors it
+// starts with may be more than the three standard streams (a preload library such as faketime
+// holds some, a caller leaves some open) and need not be in a row. A program that lists its
+// own descriptors shows them with the first free one, which it opened for the list, among
+// them: the lowest number missing from the list is the second free one. Nothing when the list
+// cannot be had.
+std::optional<int> secondFreeDescriptorAtStart(const fs::path& directory, std::string& why) {
+  const PipeRunResult run =
+      runPiped(directory, "", milliseconds{10000}, {"/bin/ls", "-1", "/proc/self/fd"});
+  if (run.exitStatus != 0 || run.output.empty()) {
+    why = "cannot list /proc/self/fd: " + run.errors;
+    return std::nullopt;
+  }
+  std::set<int> descriptors;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    descriptors.insert(std::stoi(line));
+  }
+  int missing = 0;
+  while (descriptors.contains(missing)) {
+    ++missing;
+  }
+  if (missing <= STDERR_FILENO + 1) {
+    why = "a program starts without its three standard streams: " + run.output;
+    return std::nullopt;
+  }
+  return missing;
+}
+
 // With no descriptor left for the directory the export is refused as too many files (67),
 // before the rename.
 TEST(DescriptorLimit, AnExportWithoutADescriptorForItsDirectoryKeepsTheOldDump) {
@@ -159,12 +191,18 @@ TEST(DescriptorLimit, AnExportWithoutADescriptorForItsDirectoryKeepsTheOldDump) 
   Workspace ws;
   ws.writeFiles();
   ws.dir.write("castle5.ono", kOldDump);
+  std::string why;
+  const std::optional<int> secondFree = secondFreeDescriptorAtStart(ws.dir.path(), why);
+  if (!secondFree) {
+    GTEST_SKIP() << "the descriptors a program starts with are not known: " << why;
+  }
   const auto before = snapshotOf(ws.dir.path());
-  // Standard input, output and error, the ROM image and the new dump.
+  // Room for the ROM image and the new dump, the first two free descriptors, and no more.
+  const rlim_t limit = static_cast<rlim_t>(*secondFree) + 1;
   const PipeRunResult run = runPiped(ws.dir.path(), "c\nquorvane.nes\ncastle\n5\n",
-                                     milliseconds{10000}, {QVEDIT_BINARY}, kAsCaller, [] {
-                                       const rlimit five{5, 5};
-                                       setrlimit(RLIMIT_NOFILE, &five);
+                                     milliseconds{10000}, {QVEDIT_BINARY}, kAsCaller, [limit] {
+                                       const rlimit descriptors{limit, limit};
+                                       setrlimit(RLIMIT_NOFILE, &descriptors);
                                      });
   EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(1u, countOf(run.output, "UNEXPECTED ERROR")) << run.output;

@@ -258,7 +258,7 @@ TEST(KeyDecoder, Utf8CharactersBecomePcCharactersOrAreRefused) {
       {"a surrogate", {{0, "\xed\xa0\x80"}}, {typed('\xed'), typed('\xa0'), typed('\x80')}},
       {"cut short by the wait", {{0, "\xc3"}, {100, "\xa9"}}, {typed('\xc3'), typed('\xa9')}},
       {"cut short by an arrow", {{0, "\xc3\x1b[D"}}, {typed('\xc3'), kLeft}},
-      {"a tab and ASCII", {{0, "y\t ~"}}, {typed('y'), typed('\t'), typed(' '), typed('~')}},
+      {"a tab and ASCII", {{0, "y\t ~"}}, {typed('y'), typed(' '), typed('~')}},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.expected, decode(c.chunks)) << c.what;

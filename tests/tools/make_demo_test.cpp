@@ -237,6 +237,25 @@ TEST(DemoGenerator, RefusesADirectoryThatHoldsAnythingUnlessForced) {
   EXPECT_NE(0, runGenerator(dir.file("plain") + "/demo"));
 }
 
+// The hint's command works as written in a shell, whatever the folder is called.
+TEST(DemoGenerator, TheHintQuotesAFolderTheShellWouldSplit) {
+  test::TempDir dir;
+  const struct {
+    const char* folder;
+    const char* hint;
+  } kFolders[] = {
+      {"demo", "  cd demo && qvedit\n"},
+      {"my demo", "  cd 'my demo' && qvedit\n"},
+      {"it's", "  cd 'it'\\''s' && qvedit\n"},
+  };
+  for (const auto& folder : kFolders) {
+    const test::PipeRunResult run =
+        test::runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_MAKE_DEMO, folder.folder});
+    EXPECT_EQ(0, run.exitStatus) << folder.folder << ": " << run.errors;
+    EXPECT_NE(std::string::npos, run.output.find(folder.hint)) << run.output;
+  }
+}
+
 // No argument is ever taken for a directory to write into but the one it names: an option
 // the generator does not know is refused with the usage, nothing written anywhere.
 TEST(DemoGenerator, AnswersItsOptionsAndWritesNothingForAWrongArgument) {
@@ -252,7 +271,8 @@ TEST(DemoGenerator, AnswersItsOptionsAndWritesNothingForAWrongArgument) {
       {{"--help", "ws"}, 0, "usage: ", ""},
       {{}, 2, "", "usage: qvedit-demo"},
       {{"--frce", "ws"}, 2, "", "qvedit-demo: unknown option --frce\nusage: "},
-      {{"-h"}, 2, "", "unknown option -h"},
+      {{"-h"}, 0, "usage: qvedit-demo [--force] DIRECTORY\n", ""},
+      {{"-x"}, 2, "", "unknown option -x"},
       {{"ws", "other"}, 2, "", "one DIRECTORY only"},
   };
   for (const Case& c : cases) {

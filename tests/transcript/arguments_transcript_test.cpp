@@ -24,6 +24,9 @@ TEST(Arguments, VersionHelpAndUnknownArgumentsEndBeforeTheRun) {
   const std::vector<Case> cases = {
       {{"--version"}, 0, "qvedit " QVEDIT_VERSION "\n", false, ""},
       {{"--help"}, 0, "usage: qvedit [--version | --help]\n", true, ""},
+      {{"-h"}, 0, "usage: qvedit [--version | --help]\n", true, ""},
+      // A path on a POSIX system, help only on Windows.
+      {{"/?"}, 2, "", false, "qvedit: unknown argument /?\nusage: "},
       {{"-x"}, 2, "", false, "qvedit: unknown argument -x\nusage: qvedit [--version | --help]\n"},
       {{"quorvane.nes"}, 2, "", false, "qvedit: unknown argument quorvane.nes\n"},
       {{""}, 2, "", false, "qvedit: unknown argument \n"},

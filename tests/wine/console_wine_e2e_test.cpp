@@ -3,10 +3,13 @@
 // given back at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "console/screen_console.h"
 #include "e2e/pty_session.h"
 #include "support/workspace.h"
 #include "wine/wine_program.h"
@@ -77,9 +80,13 @@ TEST(ConsoleUnderWine, ALevelIsShownEditedAndDrawnInColour) {
     ASSERT_TRUE(s.waitForText(question, kWineTimeout));
     s.sendLine("n");
   }
+  // Wine made the console for qvedit.exe alone, as a double-click does: the window would close
+  // with the run, so the map stays until a key.
+  ASSERT_TRUE(s.waitForText(kCloseWindowMessage, kWineTimeout));
+  s.send(" ");
   EXPECT_EQ(0, s.waitForExit(kWineTimeout));
-  // The map's eleven rows end just above the cursor.
-  const int row0 = s.cursor().row - kMapRows;
+  // The map's eleven rows end just above the message.
+  const int row0 = rowWith(s, kCloseWindowMessage) - kMapRows;
   ASSERT_GT(row0, 0) << s.screenDump();
   std::string first;
   for (int column = 0; column < kMapColumns; ++column) {
@@ -112,6 +119,37 @@ TEST(ConsoleUnderWine, CtrlCAtAPromptIsTheBreakAndTheConsoleIsGivenBack) {
   EXPECT_EQ(kDefaultColour, s.pen().background);
   // Nothing was typed into an answer but the r before the break.
   EXPECT_EQ(0, rowWith(s, "filename?"));
+  // The break's wait was the one wait.
+  EXPECT_EQ(0, rowWith(s, kCloseWindowMessage));
+}
+
+// A ROM image dropped onto qvedit.exe is an argument it does not take: the usage stays in the
+// window until a key.
+TEST(ConsoleUnderWine, TheUsageErrorInAWindowOfItsOwnWaitsForAKey) {
+  Workspace ws;
+  ws.writeFiles();
+  std::vector<std::string> command = wineProgram();
+  command.push_back("quorvane.nes");
+  PtySession s(ws.dir.path(), command);
+  noEcho(s);
+  ASSERT_TRUE(s.waitForText(kCloseWindowMessage, kWineTimeout));
+  EXPECT_NE(0, rowWith(s, "qvedit: unknown argument quorvane.nes"));
+  s.send("k");
+  EXPECT_EQ(2, s.waitForExit(kWineTimeout));
+}
+
+// Started from cmd, which shares its console: the run ends at once, as at a Linux terminal.
+TEST(ConsoleUnderWine, ARunInAShellsConsoleDoesNotWaitAtTheEnd) {
+  Workspace ws;
+  ws.writeFiles();
+  // cmd takes the program by its Windows name (Wine shows the Linux root as drive Z:).
+  std::string program = "Z:" QVEDIT_WINDOWS_PROGRAM;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  PtySession s(ws.dir.path(),
+               {QVEDIT_WINE_RUN, QVEDIT_WINE_PREFIX, "cmd", "/c", program, "--version"});
+  EXPECT_EQ(0, s.waitForExit(kWineTimeout));
+  EXPECT_NE(0, rowWith(s, "qvedit " QVEDIT_VERSION));
+  EXPECT_EQ(0, rowWith(s, kCloseWindowMessage));
 }
 
 }  // namespace

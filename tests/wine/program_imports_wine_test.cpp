@@ -1,69 +1,63 @@
-// qvedit.exe runs alone, copied anywhere: the only DLLs it imports are Windows' own.
+// The Windows programs as their files hold them: qvedit.exe runs alone, copied anywhere (the
+// only DLLs it imports are Windows' own), and both programs carry their manifest and their
+// version information.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
+
+#include "wine/pe_image.h"
 
 namespace qv {
 namespace {
 
-std::uint32_t le(const std::string& bytes, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = value << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
-  }
-  return value;
-}
-
-// The names of the DLLs in a 64-bit program's import table, lower case.
-std::set<std::string> importedDlls(const std::string& image) {
-  const std::size_t pe = le(image, 0x3C, 4);
-  EXPECT_EQ("PE", image.substr(pe, 2));
-  const std::size_t sections = le(image, pe + 6, 2);
-  const std::size_t optionalSize = le(image, pe + 20, 2);
-  const std::size_t optional = pe + 24;
-  EXPECT_EQ(0x20Bu, le(image, optional, 2)) << "not a PE32+ program";
-  const std::uint32_t importRva = le(image, optional + 112 + 8, 4);  // data directory 1
-  const std::size_t sectionTable = optional + optionalSize;
-  const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
-    for (std::size_t i = 0; i < sections; ++i) {
-      const std::size_t header = sectionTable + 40 * i;
-      const std::uint32_t start = le(image, header + 12, 4);
-      const std::uint32_t size = std::max(le(image, header + 8, 4), le(image, header + 16, 4));
-      if (rva >= start && rva < start + size) {
-        return rva - start + le(image, header + 20, 4);
-      }
-    }
-    ADD_FAILURE() << "an address outside every section";
-    return 0;
-  };
-  std::set<std::string> names;
-  for (std::size_t entry = offsetOf(importRva);; entry += 20) {
-    const std::uint32_t nameRva = le(image, entry + 12, 4);
-    if (nameRva == 0) {
-      break;
-    }
-    std::string name = image.substr(offsetOf(nameRva), 64);
-    name.resize(name.find('\0'));
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    names.insert(name);
-  }
-  return names;
-}
+using test::PeImage;
 
 TEST(WindowsProgram, ImportsWindowsOwnDllsAlone) {
-  std::ifstream in(QVEDIT_WINDOWS_PROGRAM, std::ios::binary);
-  ASSERT_TRUE(in) << QVEDIT_WINDOWS_PROGRAM;
-  const std::string image{std::istreambuf_iterator<char>(in), {}};
+  const PeImage image(QVEDIT_WINDOWS_PROGRAM);
   // No C++ runtime, no libgcc, no winpthread, no winmm (loaded at the first tone).
-  EXPECT_EQ((std::set<std::string>{"kernel32.dll", "msvcrt.dll"}), importedDlls(image));
+  EXPECT_EQ((std::set<std::string>{"kernel32.dll", "msvcrt.dll"}), image.importedDlls());
+}
+
+// The text as the version information holds its strings: UTF-16, little-endian.
+std::string utf16Of(const std::string& ascii) {
+  std::string wide;
+  for (const char c : ascii) {
+    wide += c;
+    wide += '\0';
+  }
+  return wide;
+}
+
+TEST(WindowsProgram, BothProgramsCarryTheirManifestAndVersion) {
+  for (const std::string program : {"qvedit", "qvedit-demo"}) {
+    const PeImage image(QVEDIT_WINDOWS_BUILD_DIR "/" + program + ".exe");
+    const std::optional<std::string> manifest = image.resource(24);
+    ASSERT_TRUE(manifest.has_value()) << program << " has no manifest";
+    for (const char* part :
+         {"<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+          "</longPathAware>",
+          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",  // Windows 10, 11
+          "level=\"asInvoker\""}) {
+      EXPECT_NE(std::string::npos, manifest->find(part)) << program << ": " << part;
+    }
+    const std::optional<std::string> version = image.resource(16);
+    ASSERT_TRUE(version.has_value()) << program << " has no version information";
+    const std::string pairs[][2] = {
+        {"ProductName", "qvedit"},           {"ProductVersion", QVEDIT_VERSION},
+        {"FileVersion", QVEDIT_VERSION},     {"OriginalFilename", program + ".exe"},
+        {"FileDescription", program + ": "}, {"LegalCopyright", "Copyright (c) "},
+    };
+    EXPECT_NE(std::string::npos, version->find(utf16Of("MIT License (LICENSE.txt)"))) << program;
+    for (const auto& [name, value] : pairs) {
+      const std::size_t at = version->find(utf16Of(name));
+      ASSERT_NE(std::string::npos, at) << program << ": " << name;
+      // The value follows its name, behind the name's terminator and the padding.
+      const std::size_t valueAt = version->find(utf16Of(value), at);
+      EXPECT_NE(std::string::npos, valueAt) << program << ": " << name;
+      EXPECT_LT(valueAt, at + 2 * name.size() + 8 + 2 * value.size()) << program << ": " << name;
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#if QVEDIT_DEMO_ON_WINDOWS
+#include <windows.h>
+#endif
+
 namespace {
 
 using Bytes = std::string;
@@ -383,6 +387,12 @@ bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
   return !out.fail();
 }
 
+#if QVEDIT_DEMO_ON_WINDOWS
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
+
 constexpr const char* kUsage =
     "usage: qvedit-demo [--force] DIRECTORY\n"
     "Writes a made-up demo workspace for qvedit into DIRECTORY (created if need be): the ROM\n"
@@ -390,9 +400,76 @@ constexpr const char* kUsage =
     "A DIRECTORY that is not empty is refused unless --force is given; then those three\n"
     "files in it are overwritten and nothing else is touched.\n"
     "  --force    write into a directory that is not empty\n"
-    "  --help     show this text and end\n"
+    "  -h, --help show this text and end\n"
     "  --version  show the version and end\n"
+#if QVEDIT_DEMO_ON_WINDOWS
+    "The manual: qvedit-demo.html, beside qvedit-demo.exe.\n";
+#else
     "The manual page: qvedit-demo(1).\n";
+#endif
+
+// --help, -h, and on Windows /? (a path elsewhere).
+bool asksForHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || (kOnWindows && argument == "/?");
+}
+
+// The name as a POSIX shell takes it: as it is when it holds nothing the shell would read,
+// else in single quotes.
+std::string forShell(const std::string& name) {
+  const bool plain = !name.empty() && name.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789_./+-,:@%") == std::string::npos;
+  if (plain) {
+    return name;
+  }
+  std::string quoted = "'";
+  for (const char c : name) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// The name in PowerShell's single quotes, in which only a quote is doubled.
+std::string forPowerShell(const std::string& name) {
+  std::string quoted = "'";
+  for (const char c : name) {
+    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+// This program's own file, beside which qvedit.exe lies: on Windows the system says; elsewhere
+// the hint does not need it.
+std::filesystem::path ownPath(const char* invokedAs) {
+#if QVEDIT_DEMO_ON_WINDOWS
+  std::wstring name(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+  if (length > 0 && length < name.size()) {
+    name.resize(length);
+    return name;
+  }
+#endif
+  return invokedAs == nullptr ? "" : invokedAs;
+}
+
+// How to start qvedit in the workspace. On Windows qvedit.exe is named by its full path
+// (it lies beside this program, seldom on the PATH), the folder in quotes (a profile folder
+// may hold a blank) and changed to with /d (it may be on another drive); Windows PowerShell
+// 5.1 has no &&, so its line stands beside cmd's.
+std::string startHint(const std::filesystem::path& dir, const std::filesystem::path& self) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::absolute(dir, error);
+  if (!kOnWindows) {
+    return "To try qvedit on it:\n  cd " + forShell(dir.string()) + " && qvedit\n";
+  }
+  std::filesystem::path shown = error ? dir : folder;
+  const std::string where = shown.make_preferred().string();
+  std::filesystem::path program = self.parent_path() / "qvedit.exe";
+  const std::string qvedit = program.make_preferred().string();
+  return "To try qvedit on it, in cmd:\n  cd /d \"" + where + "\" && \"" + qvedit +
+         "\"\nor in PowerShell:\n  Set-Location -LiteralPath " + forPowerShell(where) + "; & " +
+         forPowerShell(qvedit) + "\n";
+}
 
 struct Request {
   std::filesystem::path dir;
@@ -407,7 +484,7 @@ std::optional<Request> readArguments(int argc, char** argv, int& status) {
   bool optionsEnded = false;
   for (int k = 1; k < argc; ++k) {
     const std::string_view argument = argv[k];
-    if (!optionsEnded && argument == "--help") {
+    if (!optionsEnded && asksForHelp(argument)) {
       std::fputs(kUsage, stdout);
       status = std::fflush(stdout) == 0 ? 0 : 1;
       return std::nullopt;
@@ -490,10 +567,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "Wrote the demo workspace into %s: quorvane.nes, qvobj2.dat and levels.dat.\n"
-      "To try qvedit on it:\n"
-      "  cd %s && qvedit\n"
+      "%s"
       "then answer r, an empty answer (the ROM image quorvane.nes), 1 (the level) and n\n"
       "four times, each answer ending with Enter: level 1 is drawn. Levels 1 to 12 are there.\n",
-      dir.string().c_str(), dir.string().c_str());
+      dir.string().c_str(), startHint(dir, ownPath(argv[0])).c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

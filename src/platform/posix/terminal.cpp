@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -11,13 +12,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 
 namespace qv::platform {
 namespace {
 
 // Cancels an escape sequence the signal may have cut in two (CAN), resets the attributes,
-// shows the cursor and gives it the shape the user configured.
-constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h\x1b[0 q";
+// erases the screen below the cursor in the terminal's own colours, shows the cursor and gives
+// it the shape the user configured; the Linux console, which knows no cursor shape sequence,
+// is left the shape it has.
+constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[J\x1b[?25h\x1b[0 q";
+constexpr char kResetBytesWithoutShape[] = "\x18\x1b[0m\x1b[J\x1b[?25h";
 
 // Every signal whose default action ends the process, the real-time ones aside, but SIGXFSZ (a
 // write past the file size limit is a failed write, not an end) and SIGKILL (which cannot be
@@ -42,6 +47,7 @@ struct SavedTerminal {
   termios raw{};
   int inputFd = -1;
   int outputFd = -1;
+  std::string_view resetBytes = kResetBytes;
   volatile std::sig_atomic_t wantsRaw = 0;
   volatile std::sig_atomic_t rawActive = 0;
   volatile std::sig_atomic_t resetPending = 0;
@@ -54,6 +60,8 @@ volatile std::sig_atomic_t g_breakAsked = 0;
 volatile std::sig_atomic_t g_continues = 0;
 volatile std::sig_atomic_t g_stopping = 0;
 std::sig_atomic_t g_continuesRead = 0;
+volatile std::sig_atomic_t g_resizes = 0;
+std::sig_atomic_t g_resizesRead = 0;
 
 struct sigaction g_previous[NSIG];
 
@@ -62,8 +70,8 @@ void writeResetBytes() {
     // Written whole where the terminal takes it; a failure ends the attempt, since nothing
     // could be reported from here (a signal handler may be the caller: errno is kept).
     const int savedErrno = errno;
-    const char* next = kResetBytes;
-    std::size_t left = sizeof kResetBytes - 1;
+    const char* next = g_saved.resetBytes.data();
+    std::size_t left = g_saved.resetBytes.size();
     while (left > 0) {
       const ssize_t written = write(g_saved.outputFd, next, left);
       if (written < 0 && errno == EINTR) {
@@ -212,6 +220,8 @@ void onContinue(int, siginfo_t*, void*) {
   errno = savedErrno;
 }
 
+void onResize(int, siginfo_t*, void*) { g_resizes = g_resizes + 1; }
+
 void restoreAtExit() { restoreTerminal(); }
 
 // SIGINT is the break at a prompt in every run. The others are caught only where there is a
@@ -241,6 +251,16 @@ void installHandlers(bool holdsTerminal) {
   }
   installUnlessIgnored(SIGTSTP, onStop);
   installUnlessIgnored(SIGCONT, onContinue);
+}
+
+// A resize is counted for the line editor, which follows the width. The calls it lands in
+// are restarted (the file layer's too); the wait for keys ends, as ppoll is never restarted.
+void watchResizes() {
+  struct sigaction action {};
+  action.sa_sigaction = onResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 // A run in raw mode that waits for keys while in the background (continued there by bg or a
@@ -293,6 +313,29 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+namespace {
+
+// Waits until fd can be read, the time left is up or a signal lets the wait end, with the
+// signal mask set to mask for the wait alone. ppoll where the system has it; pselect does the
+// same where it has not (macOS), for a descriptor below FD_SETSIZE, as a terminal's is.
+int waitForInput(int fd, const timespec* left, const sigset_t* mask) {
+#if QVEDIT_WAIT_WITH_PSELECT
+  if (fd < 0 || fd >= FD_SETSIZE) {
+    errno = EINVAL;
+    return -1;
+  }
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(fd, &readable);
+  return pselect(fd + 1, &readable, nullptr, nullptr, left, mask);
+#else
+  pollfd input{fd, POLLIN, 0};
+  return ppoll(&input, 1, left, mask);
+#endif
+}
+
+}  // namespace
+
 void openBreakWindow() {
   g_breakAsked = 0;
   g_breakableRead = 1;
@@ -301,13 +344,14 @@ void openBreakWindow() {
 ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes) {
   ReadResult result;
   // The signals whose handlers end a wait are held while the flags they set are looked at,
-  // and let in only inside ppoll: one that lands between the look and the wait ends the wait
+  // and let in only inside the wait: one that lands between the look and the wait ends the wait
   // at once, so the wait needs no slices to catch it.
   sigset_t watched;
   sigemptyset(&watched);
   sigaddset(&watched, SIGINT);
   sigaddset(&watched, SIGTSTP);
   sigaddset(&watched, SIGCONT);
+  sigaddset(&watched, SIGWINCH);
   sigset_t before;
   (void)sigprocmask(SIG_BLOCK, &watched, &before);
   // A break asked for since the window was opened is kept for this read.
@@ -335,6 +379,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
       g_continuesRead = g_continues;
       break;
     }
+    if (g_resizes != g_resizesRead) {
+      g_resizesRead = g_resizes;
+      break;
+    }
     if (stoppedForTerminal(fd)) {
       continue;
     }
@@ -352,8 +400,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
         left = timespec{};
       }
     }
-    pollfd input{fd, POLLIN, 0};
-    const int ready = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &left, &before);
+    const int ready = waitForInput(fd, timeoutMs < 0 ? nullptr : &left, &before);
     if (ready < 0) {
       if (errno == EINTR) {
         continue;
@@ -396,6 +443,7 @@ TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
   const bool resetOutput = output == SessionOutput::reset;
   if (resetOutput) {
     g_saved.outputFd = outputFd;
+    g_saved.resetBytes = terminalTraits().cursorShape ? kResetBytes : kResetBytesWithoutShape;
     g_saved.resetPending = 1;
   }
   g_saved.inputFd = inputFd;
@@ -404,6 +452,9 @@ TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
   if (rawInput) {
     rawModeError_ = enterRawMode(inputFd);
     g_saved.wantsRaw = rawModeError_ == 0 ? 1 : 0;
+    if (rawModeError_ == 0) {
+      watchResizes();
+    }
   }
 }
 
@@ -433,5 +484,11 @@ void stopAsJob() {
 }
 
 int continuesSoFar() { return static_cast<int>(g_continues); }
+
+int consoleProcessCount() { return 0; }
+
+int resizesSoFar() { return static_cast<int>(g_resizes); }
+
+TerminalTraits terminalTraits() { return traitsOf(std::getenv("TERM"), std::getenv("NO_COLOR")); }
 
 }  // namespace qv::platform

@@ -37,16 +37,24 @@ std::optional<std::wstring> wideNameOf(const std::string& name) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
                       wide.data(), length);
   std::replace(wide.begin(), wide.end(), L'/', L'\\');
-  if (wide.size() < kClassicLimit || wide.rfind(L"\\\\?\\", 0) == 0) {
+  if (wide.rfind(L"\\\\?\\", 0) == 0) {
     return wide;
   }
+  // The limit holds for the full path, the current folder joined with a relative name: a short
+  // name in a deep folder needs the prefix as much as a long one does.
   const DWORD fullLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (fullLength == 0) {
     return wide;
   }
   std::wstring full(fullLength, L'\0');
   const DWORD written = GetFullPathNameW(wide.c_str(), fullLength, full.data(), nullptr);
+  if (written == 0 || written >= fullLength) {
+    return wide;
+  }
   full.resize(written);
+  if (full.size() < kClassicLimit) {
+    return wide;
+  }
   if (full.rfind(L"\\\\", 0) == 0) {
     return L"\\\\?\\UNC\\" + full.substr(2);
   }

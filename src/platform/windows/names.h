@@ -7,8 +7,9 @@
 namespace qv::platform::windows {
 
 // The UTF-16 form of a UTF-8 name as CreateFileW takes it: slashes as backslashes, and a name
-// too long for the classic path limit made absolute with the \\?\ prefix, which lifts the
-// limit. Nothing for bytes that are no UTF-8 (no name could hold them).
+// whose full path (a relative one joined with the current folder) is too long for the classic
+// path limit made absolute with the \\?\ prefix, which lifts the limit. Nothing for bytes
+// that are no UTF-8 (no name could hold them).
 std::optional<std::wstring> wideNameOf(const std::string& name);
 
 // Whether a part of the name (between separators) is longer than any file system of Windows

@@ -6,6 +6,7 @@
 
 #include "platform/windows/breaks.h"
 #include "platform/windows/console_keys.h"
+#include "platform/windows/console_reads.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/names.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 using windows::handleOf;
 
-// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes and
-// shows the cursor.
-constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[?25h";
+// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes, erases
+// the screen below the cursor in the console's own colours and shows the cursor.
+constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[J\x1b[?25h";
 
 // The console as the run found it, given back on every way out. Written before the control
 // handler is installed, read by it on its own thread.
@@ -33,9 +34,38 @@ SavedConsole g_saved;
 
 volatile LONG g_breakableRead = 0;
 volatile LONG g_breakAsked = 0;
-// Set while the run's thread waits in a ReadFile of a pipe, which only a cancel ends.
+// How many blocking waits the reads made (windows::blockingWaitsSoFar).
+volatile LONG g_blockingWaits = 0;
+
+// Set by a break that a read takes, so that a wait on the console's keys ends with it. Manual
+// reset, made at the first use.
+HANDLE breakEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
+
+// Forgets a break asked for before, so that only one asked from now on ends a read.
+void forgetBreak() {
+  InterlockedExchange(&g_breakAsked, 0);
+  ResetEvent(breakEvent());
+}
+// Set while a thread waits in a ReadFile of a pipe, which only a cancel ends; the thread that
+// reads, for the cancel.
 volatile LONG g_blockedInPipe = 0;
-HANDLE g_runThread = nullptr;
+HANDLE volatile g_readingThread = nullptr;
+
+// The calling thread as a handle that may cancel its reads, made once for each thread.
+HANDLE thisThread() {
+  thread_local HANDLE self = [] {
+    HANDLE handle = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    return handle;
+  }();
+  return self;
+}
+// The console's size events so far (ENABLE_WINDOW_INPUT, while keys are read raw).
+volatile LONG g_resizes = 0;
 
 windows::KeyTranslator g_keys;
 // Bytes the console gave (a line, or the keys of several events) that a read did not take
@@ -110,8 +140,13 @@ BOOL WINAPI onControl(DWORD event) {
   const bool isBreak = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
   if (isBreak && g_breakableRead != 0) {
     InterlockedExchange(&g_breakAsked, 1);
-    if (g_blockedInPipe != 0 && g_runThread != nullptr) {
-      CancelSynchronousIo(g_runThread);
+    SetEvent(breakEvent());
+    // The read may be just about to begin: cancelled until the run's thread is out of it (it
+    // looks at the break once more before it reads).
+    while (g_blockedInPipe != 0 && g_readingThread != nullptr) {
+      if (!CancelSynchronousIo(g_readingThread)) {
+        Sleep(1);
+      }
     }
     return TRUE;
   }
@@ -162,6 +197,8 @@ ReadResult readKeyEvents(HANDLE console) {
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].EventType == KEY_EVENT) {
       g_pendingBytes += g_keys.bytesOf(records[i].Event.KeyEvent);
+    } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      InterlockedIncrement(&g_resizes);
     }
   }
   return result;
@@ -240,7 +277,7 @@ int writeAll(int fd, std::string_view bytes) {
 }
 
 void openBreakWindow() {
-  InterlockedExchange(&g_breakAsked, 0);
+  forgetBreak();
   InterlockedExchange(&g_breakableRead, 1);
 }
 
@@ -251,6 +288,78 @@ ReadResult takePending(ReadResult result, std::size_t maxBytes) {
   result.bytes = g_pendingBytes.substr(0, maxBytes);
   g_pendingBytes.erase(0, result.bytes.size());
   result.moreWaiting = !g_pendingBytes.empty();
+  return result;
+}
+
+// The console's keys: one blocking wait on the console input and the break's event, for as
+// long as the read may wait; events that are no keys (focus, mouse) are read and the wait goes
+// on for the time left. A size event ends the read, so that the line editor follows the width.
+ReadResult readKeys(HANDLE console, int timeoutMs, std::size_t maxBytes) {
+  ReadResult result;
+  const ULONGLONG deadline =
+      GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    if (g_breakAsked != 0) {
+      result.interrupted = true;
+      return result;
+    }
+    DWORD waitMs = INFINITE;
+    if (timeoutMs >= 0) {
+      const ULONGLONG now = GetTickCount64();
+      waitMs = now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+    }
+    const HANDLE waitedOn[] = {console, breakEvent()};
+    InterlockedIncrement(&g_blockingWaits);
+    const DWORD waited = WaitForMultipleObjects(2, waitedOn, FALSE, waitMs);
+    if (waited == WAIT_TIMEOUT) {
+      return result;
+    }
+    if (waited == WAIT_OBJECT_0 + 1) {
+      continue;  // the break: told at the top
+    }
+    if (waited != WAIT_OBJECT_0) {
+      result.ended = true;
+      return result;
+    }
+    const LONG resizesBefore = g_resizes;
+    result = readKeyEvents(console);
+    if (result.ended) {
+      return result;
+    }
+    if (!g_pendingBytes.empty()) {
+      return takePending(result, maxBytes);
+    }
+    if (g_resizes != resizesBefore) {
+      return result;  // the line editor follows the new width
+    }
+  }
+}
+
+// A pipe: read blocking, in one ReadFile that the break's handler cancels (onControl). A read
+// that may not wait (a timeout of 0) only looks, where the pipe can tell; any other timeout
+// waits as long as it takes: only the keys of a console are read with one.
+ReadResult readPipe(HANDLE pipe, int timeoutMs, std::size_t maxBytes) {
+  ReadResult result;
+  const PipeState state = peekAt(pipe, result);
+  if (state == PipeState::ended || (state == PipeState::empty && timeoutMs == 0)) {
+    return result;
+  }
+  g_readingThread = thisThread();
+  InterlockedExchange(&g_blockedInPipe, 1);
+  if (g_breakAsked == 0) {
+    if (state != PipeState::holdsBytes) {
+      InterlockedIncrement(&g_blockingWaits);
+    }
+    result = readFile(pipe, maxBytes);
+  }
+  InterlockedExchange(&g_blockedInPipe, 0);
+  if (g_breakAsked != 0) {
+    result = ReadResult{};
+    result.interrupted = true;
+    return result;
+  }
+  ReadResult after;
+  result.moreWaiting = !result.ended && peekAt(pipe, after) == PipeState::holdsBytes;
   return result;
 }
 
@@ -266,7 +375,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
   }
   // A break asked for since the window was opened is kept for this read.
   if (!breakable || g_breakableRead == 0) {
-    InterlockedExchange(&g_breakAsked, 0);
+    forgetBreak();
   }
   InterlockedExchange(&g_breakableRead, breakable ? 1 : 0);
   const DWORD type = GetFileType(handle);
@@ -283,67 +392,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
     InterlockedExchange(&g_breakableRead, 0);
     return result;
   }
-  // Keys and pipes are waited for in slices, so that a break is seen soon.
-  constexpr int kSliceMs = 10;
-  int leftMs = timeoutMs;
-  for (;;) {
-    if (g_breakAsked != 0) {
-      result.interrupted = true;
-      break;
-    }
-    const int sliceMs = leftMs < 0 ? kSliceMs : (leftMs < kSliceMs ? leftMs : kSliceMs);
-    bool ready = false;
-    if (keys) {
-      const DWORD waited = WaitForSingleObject(handle, static_cast<DWORD>(sliceMs));
-      if (waited == WAIT_FAILED) {
-        result.ended = true;
-        break;
-      }
-      ready = waited == WAIT_OBJECT_0;
-    } else {
-      const PipeState pipe = peekAt(handle, result);
-      if (pipe == PipeState::ended) {
-        break;
-      }
-      if (pipe == PipeState::cannotTell) {
-        InterlockedExchange(&g_blockedInPipe, 1);
-        result = readFile(handle, maxBytes);
-        InterlockedExchange(&g_blockedInPipe, 0);
-        if (g_breakAsked != 0) {
-          result = ReadResult{};
-          result.interrupted = true;
-        }
-        break;
-      }
-      ready = pipe == PipeState::holdsBytes;
-      if (!ready) {
-        Sleep(static_cast<DWORD>(sliceMs));
-      }
-    }
-    if (ready) {
-      if (keys) {
-        result = readKeyEvents(handle);
-        if (!result.ended && !g_pendingBytes.empty()) {
-          result = takePending(result, maxBytes);
-          break;
-        }
-      } else {
-        result = readFile(handle, maxBytes);
-        ReadResult after;
-        result.moreWaiting = !result.ended && peekAt(handle, after) == PipeState::holdsBytes;
-      }
-      if (result.ended || !result.bytes.empty()) {
-        break;
-      }
-      continue;  // only events that are no keys: wait on
-    }
-    if (leftMs >= 0) {
-      leftMs -= sliceMs;
-      if (leftMs <= 0) {
-        break;
-      }
-    }
-  }
+  result = keys ? readKeys(handle, timeoutMs, maxBytes) : readPipe(handle, timeoutMs, maxBytes);
   InterlockedExchange(&g_breakableRead, 0);
   return result;
 }
@@ -381,10 +430,12 @@ TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int output
     if (!GetConsoleMode(input, &g_saved.inputMode)) {
       rawModeError_ = static_cast<int>(GetLastError());
     } else {
-      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process.
+      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process; the
+      // window's size changes as events, for the line editor.
       const DWORD raw =
-          g_saved.inputMode &
-          ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+          (g_saved.inputMode &
+           ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) |
+          ENABLE_WINDOW_INPUT;
       if (SetConsoleMode(input, raw)) {
         g_saved.rawActive = 1;
       } else {
@@ -392,8 +443,6 @@ TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int output
       }
     }
   }
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g_runThread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(onControl, TRUE);
   std::atexit(restoreAtExit);
 }
@@ -406,5 +455,24 @@ void restoreTerminal() { giveConsoleBack(); }
 void stopAsJob() {}
 
 int continuesSoFar() { return 0; }
+
+namespace windows {
+
+long blockingWaitsSoFar() { return g_blockingWaits; }
+
+bool aReadWaitsInAPipe() { return g_blockedInPipe != 0; }
+
+bool takeControlEvent(unsigned long event) { return onControl(event) != FALSE; }
+
+}  // namespace windows
+
+int consoleProcessCount() {
+  DWORD processes[2] = {};
+  return static_cast<int>(GetConsoleProcessList(processes, 2));
+}
+
+int resizesSoFar() { return static_cast<int>(g_resizes); }
+
+TerminalTraits terminalTraits() { return traitsOf(nullptr, std::getenv("NO_COLOR")); }
 
 }  // namespace qv::platform

@@ -187,15 +187,21 @@ TEST(FileLayerPosix, TooManyOpenFilesIsCode67) {
   EXPECT_EQ("", *problems);
 }
 
-TEST(FileLayerPosix, FileHeldByAnotherProgramIsCode70) {
+// A file another program holds but lets others read opens for reading only: it is shown and
+// exported, and only a change of it is refused as held (70).
+TEST(FileLayerPosix, FileHeldByAnotherProgramIsReadAndItsChangeIsCode70) {
   // A running program cannot be opened for writing, even by one who may write it.
   const std::string running = std::filesystem::read_symlink("/proc/self/exe").string();
   OpenFiles files;
   ByteFile program(files);
   if (access(running.c_str(), W_OK) == 0) {
-    EXPECT_EQ(Failure::permissionDenied, program.open(running, kMustExist));
+    ASSERT_EQ(Failure::none, program.open(running, kMustExist));
+    EXPECT_TRUE(program.refusesWrites());
+    EXPECT_EQ(std::string("\x7f") + "ELF", program.readAt(1, 4).value);
+    EXPECT_EQ(Failure::permissionDenied, program.writeAt(1, "\x7f").failure);
   }
-  // A lease makes an open wait for the holder to give the file up; it is refused at once.
+  // A lease makes an open for writing wait for the holder to give the file up; it is refused
+  // at once, and the open for reading, which a read lease lets through, is taken.
   TempDir dir;
   dir.write("leased.nes", "L");
   const std::optional<std::string> problems = inChildProcess(
@@ -207,8 +213,10 @@ TEST(FileLayerPosix, FileHeldByAnotherProgramIsCode70) {
         }
         OpenFiles leasedFiles;
         ByteFile leased(leasedFiles);
-        return mismatch("open under a lease", Failure::permissionDenied,
-                        leased.open(dir.file("leased.nes"), kMustExist));
+        const std::string opened = mismatch("open under a lease", Failure::none,
+                                            leased.open(dir.file("leased.nes"), kMustExist));
+        return opened + mismatch("a change under a lease", Failure::permissionDenied,
+                                 leased.writeAt(1, "x").failure);
       },
       kAsCaller);
   ASSERT_TRUE(problems.has_value());

@@ -38,6 +38,70 @@ class OtherProgramsHandle {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Another program, qvedit_file_holder.exe beside the tests, holding a file of the directory
+// with an access and a sharing mode of its own ("r", "rw"; "r", "rwd", "-") until the object
+// goes. said() is its first line: "held", or "refused" and the error.
+class OtherProgram {
+ public:
+  OtherProgram(const TempDir& dir, const char* name, const char* access, const char* share) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE inputRead = nullptr;
+    HANDLE outputWrite = nullptr;
+    if (!CreatePipe(&inputRead, &input_, &inherited, 0) ||
+        !CreatePipe(&output_, &outputWrite, &inherited, 0)) {
+      ADD_FAILURE() << "no pipes: " << GetLastError();
+      return;
+    }
+    SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::filesystem::path holder =
+        std::filesystem::path(self).parent_path() / L"qvedit_file_holder.exe";
+    std::wstring command = L"\"" + holder.wstring() + L"\" \"" + (dir.path() / name).wstring() +
+                           L"\" " + test::pathOfUtf8(access).wstring() + L" " +
+                           test::pathOfUtf8(share).wstring();
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = inputRead;
+    start.hStdOutput = outputWrite;
+    start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &start, &process_);
+    CloseHandle(inputRead);
+    CloseHandle(outputWrite);
+    if (!started) {
+      ADD_FAILURE() << "qvedit_file_holder.exe did not start: " << GetLastError();
+      return;
+    }
+    // Its first line, once the file is open: the handshake before the test goes on.
+    char next = 0;
+    DWORD got = 0;
+    while (ReadFile(output_, &next, 1, &got, nullptr) && got == 1 && next != '\n') {
+      said_ += next;
+    }
+  }
+  ~OtherProgram() {
+    CloseHandle(input_);  // its cue to close the file and end
+    if (process_.hProcess != nullptr) {
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+    CloseHandle(output_);
+  }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+  const std::string& said() const { return said_; }
+
+ private:
+  HANDLE input_ = nullptr;
+  HANDLE output_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  std::string said_;
+};
+
 TEST(WindowsFileSafety, DeviceNamesAreRefusedAndNothingIsCreated) {
   TempDir dir;
   WorkingDirectory inside(dir.path());
@@ -88,6 +152,57 @@ TEST(WindowsFileSafety, AnotherProgramsSharingDecidesWhetherTheRomImageOpens) {
     EXPECT_EQ(Failure::permissionDenied, items.open("rom.nes"));
   }
   EXPECT_EQ("RxM", dir.read("rom.nes"));
+}
+
+// What another program's sharing leaves: a file it lets others read is shown and exported
+// (opened for reading only), and only a change of it is refused as held (70).
+TEST(WindowsFileSafety, AFileAnotherProgramLetsOthersReadIsReadAndOnlyItsChangeRefused) {
+  const struct {
+    const char* access;
+    const char* share;
+    Failure opens;    // openByteFile, and openItemFile where the file may be read
+    bool readOnly;    // opened for reading only
+    Failure changes;  // a confirmed change
+  } kCases[] = {
+      {"r", "rwd", Failure::none, false, Failure::none},  // a viewer that shares everything
+      {"r", "r", Failure::none, true, Failure::permissionDenied},  // .NET's File.OpenRead
+      {"r", "rd", Failure::none, true, Failure::permissionDenied},
+      {"rw", "r", Failure::none, true, Failure::permissionDenied},  // an editor that writes
+      {"rw", "rw", Failure::none, false, Failure::none},
+      {"r", "w", Failure::permissionDenied, false, Failure::none},  // writable, never readable
+      {"r", "-", Failure::permissionDenied, false, Failure::none},  // shared with nobody
+      {"rw", "-", Failure::permissionDenied, false, Failure::none},
+  };
+  for (const auto& held : kCases) {
+    const std::string what = std::string(held.access) + " shared " + held.share;
+    TempDir dir;
+    WorkingDirectory inside(dir.path());
+    dir.write("rom.nes", "ROM");
+    {
+      OtherProgram other(dir, "rom.nes", held.access, held.share);
+      ASSERT_EQ("held", other.said()) << what;
+      OpenFiles files;
+      ByteFile rom(files);
+      ItemFile items(files);
+      ASSERT_EQ(held.opens, rom.open("rom.nes", platform::MissingFile::mustExist)) << what;
+      const bool readable = held.opens == Failure::none;
+      EXPECT_EQ(readable ? Failure::none : Failure::permissionDenied, items.open("rom.nes"))
+          << what;
+      if (!readable) {
+        continue;
+      }
+      EXPECT_EQ(held.readOnly, rom.refusesWrites()) << what;
+      {
+        const ByteFile::SharedRead reading(rom);  // an export's read
+        ASSERT_EQ(Failure::none, reading.begun()) << what;
+        EXPECT_EQ("ROM", rom.readAt(1, 3).value) << what;
+      }
+      ByteFile::Change change(rom);
+      ASSERT_EQ(Failure::none, change.begun()) << what;
+      EXPECT_EQ(held.changes, rom.writeAt(2, "x").failure) << what;
+    }
+    EXPECT_EQ(held.changes == Failure::none ? "RxM" : "ROM", dir.read("rom.nes")) << what;
+  }
 }
 
 TEST(WindowsFileSafety, AChangeWaitsForAnotherProgramsLockThenGivesUp) {

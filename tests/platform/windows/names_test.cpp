@@ -1,8 +1,13 @@
 #include "platform/windows/names.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
 
 #include "platform/file_system.h"
+#include "support/temp_dir.h"
 
 namespace qv::platform::windows {
 namespace {
@@ -44,6 +49,33 @@ TEST(WindowsNames, ALongNameBecomesAbsoluteBeyondTheClassicLimit) {
   EXPECT_EQ(L"\\\\?\\C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b'), *wide);
   // A short one stays as it is, relative or not.
   EXPECT_EQ(L"dir\\x.nes", wideNameOf("dir/x.nes"));
+}
+
+// The limit is the full path's: a short relative name in a deep folder gets the prefix too,
+// the folder joined to it, as does a relative name that the folder takes past the limit.
+TEST(WindowsNames, AShortRelativeNameInADeepFolderBecomesAbsolute) {
+  test::TempDir dir;
+  std::filesystem::path deep = dir.path();
+  for (int i = 0; i < 3; ++i) {
+    deep /= std::wstring(90, static_cast<wchar_t>(L'a' + i));
+  }
+  std::filesystem::create_directories(deep);
+  {
+    test::WorkingDirectory inside(dir.path());
+    const std::string relative =
+        std::string(90, 'a') + "/" + std::string(90, 'b') + "/" + std::string(70, 'c') + "/x.nes";
+    ASSERT_LT(relative.size(), 260u);
+    EXPECT_EQ(L"\\\\?\\" + (dir.path() / test::pathOfUtf8(relative)).make_preferred().wstring(),
+              wideNameOf(relative));
+  }
+  test::WorkingDirectory inside(deep);
+  wchar_t current[1024] = {};
+  GetCurrentDirectoryW(1024, current);
+  if (std::wstring(current).size() < 260) {
+    GTEST_SKIP() << "this system keeps the current folder below the classic limit";
+  }
+  EXPECT_EQ(L"\\\\?\\" + (deep / L"x.nes").wstring(), wideNameOf("x.nes"));
+  EXPECT_EQ(L"\\\\?\\" + (deep / L"x.nes").wstring(), wideNameOf("./sub/../x.nes"));
 }
 
 TEST(WindowsNames, APartLongerThan255UnitsIsOverlong) {

@@ -1,0 +1,47 @@
+# Dates with CMake alone, for the build and the package scripts (no date(1), whose -d is GNU's).
+
+# qvedit_epoch_of_day(<out> YYYY-MM-DD): the seconds from 1970-01-01 00:00 UTC to that day's
+# start, by the civil calendar (days from the proleptic Gregorian calendar's era).
+function(qvedit_epoch_of_day out day)
+  if(NOT day MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "not a day in the form YYYY-MM-DD: ${day}")
+  endif()
+  set(y "${CMAKE_MATCH_1}")
+  set(m "${CMAKE_MATCH_2}")
+  set(d "${CMAKE_MATCH_3}")
+  # Leading zeros would read as octal in math(EXPR) of some CMake versions: strip them.
+  foreach(part y m d)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" ${part} "${${part}}")
+  endforeach()
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR year_of_era "${y} - ${era} * 400")
+  if(m GREATER 2)
+    math(EXPR shifted_month "${m} - 3")
+  else()
+    math(EXPR shifted_month "${m} + 9")
+  endif()
+  math(EXPR day_of_year "(153 * ${shifted_month} + 2) / 5 + ${d} - 1")
+  math(EXPR day_of_era
+    "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+  math(EXPR seconds "${days} * 86400")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# qvedit_format_epoch(<out> SECONDS FORMAT): string(TIMESTAMP) of that moment in UTC.
+function(qvedit_format_epoch out seconds format)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(kept "$ENV{SOURCE_DATE_EPOCH}")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
+  string(TIMESTAMP text "${format}" UTC)
+  if(DEFINED kept)
+    set(ENV{SOURCE_DATE_EPOCH} "${kept}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,25 @@
+# Run by cmake --install before the files are installed: makes each directory the files go
+# into that does not exist yet, from the top down, with mode 0755 whatever the installing
+# user's umask. Directories that exist already are left as they are.
+set(qvedit_directory_modes
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+foreach(directory ${QVEDIT_INSTALL_DIRECTORIES})
+  if(IS_ABSOLUTE "${directory}")
+    set(at "$ENV{DESTDIR}${directory}")
+  else()
+    set(at "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${directory}")
+  endif()
+  set(missing)
+  while(NOT EXISTS "${at}")
+    list(PREPEND missing "${at}")
+    get_filename_component(above "${at}" DIRECTORY)
+    if(above STREQUAL at OR above STREQUAL "")
+      break()
+    endif()
+    set(at "${above}")
+  endwhile()
+  foreach(made ${missing})
+    file(MAKE_DIRECTORY "${made}")
+    file(CHMOD "${made}" PERMISSIONS ${qvedit_directory_modes})
+  endforeach()
+endforeach()
