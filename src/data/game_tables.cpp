@@ -7,6 +7,7 @@
 #include "base/number_syntax.h"
 #include "data/record_layout.h"
 #include "files/item_file.h"
+#include "files/same_file.h"
 
 namespace qv {
 namespace {
@@ -80,8 +81,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
     // A file that cannot be opened leaves its table empty: reading a file that is not open
     // would only repeat one report per record.
     ItemFile objectFile(run.files);
-    const ErrorTrap::FileInUse inUse(trap, "qvobj2.dat");
-    bool objectsReadable = trap(objectFile.open("qvobj2.dat"), FileToOpen::dataFile());
+    const ErrorTrap::FileInUse inUse(trap, kObjectTableFileName);
+    bool objectsReadable = trap(objectFile.open(kObjectTableFileName), FileToOpen::dataFile());
     while (objectsReadable && recordCounter < kFirstUnreadSlot) {
       // Each record starts afresh, so a read that fails never carries one object's values
       // into the slots after it.
@@ -101,8 +102,8 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   int levelCounter = 1;
   {
     ItemFile levelFile(run.files);
-    const ErrorTrap::FileInUse inUse(trap, "levels.dat");
-    bool levelsReadable = trap(levelFile.open("levels.dat"), FileToOpen::dataFile());
+    const ErrorTrap::FileInUse inUse(trap, kLevelIndexFileName);
+    bool levelsReadable = trap(levelFile.open(kLevelIndexFileName), FileToOpen::dataFile());
     while (levelsReadable && levelCounter < kFirstUnreadLevel) {
       // A level whose offset could not be read stays not located rather than taking the
       // previous level's offset, where an edit would change the wrong level.
@@ -137,6 +138,12 @@ Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
   // (ties round to even): the time limit's two bytes would be one, and its check would pass.
   const bool positionsApart = static_cast<double>(entry) - floorOf(entry) != 0.5;
   return {entry < 0 || !positionsExact || !positionsApart ? Real{0} : entry};
+}
+
+Failure refuseDataFile(const OpenFiles& files, const Text& name) {
+  const bool dataFile = mayNameOneFile(files.fileSystem(), name, kObjectTableFileName) ||
+                        mayNameOneFile(files.fileSystem(), name, kLevelIndexFileName);
+  return dataFile ? Failure::pathFileAccessError : Failure::none;
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include "data/located_level.h"
 #include "files/byte_file.h"
 #include "files/replacement_file.h"
+#include "files/same_file.h"
 
 namespace qv {
 namespace {
@@ -34,6 +35,15 @@ Failure refuseOneFileForBoth(const ByteFile& romFile, const ReplacementFile& dum
   return rom && dump && *rom == *dump ? Failure::pathFileAccessError : Failure::none;
 }
 
+// A dump name that may lead to the ROM image or to a data file, under another spelling too
+// (a file system that ignores case): pathFileAccessError, before anything is created.
+Failure refuseFileOfTheRun(const OpenFiles& files, const Text& romName, const Text& dumpName) {
+  if (mayNameOneFile(files.fileSystem(), dumpName, romName)) {
+    return Failure::pathFileAccessError;
+  }
+  return refuseDataFile(files, dumpName);
+}
+
 // Opens the named file for the signature check when it exists. A name that does not exist
 // is no dump either: nothing is created and nothing reported. Returns whether it is open.
 bool openIfExisting(RunContext& run, const Text& name, ByteFile& file) {
@@ -57,6 +67,7 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   ReplacementFile dumpFile(run.files);
   endRunUnless(
       run, run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
+  endRunUnless(run, run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName)));
   endRunUnless(run, run.trap(dumpFile.open(dumpFileName)));
   endRunUnless(run, run.trap(refuseOneFileForBoth(romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits

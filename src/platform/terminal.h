@@ -80,13 +80,14 @@ inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 // destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF,
 // the real-time signals, faults ...; not SIGXFSZ), whose handlers restore and then take the action
-// the run found; with neither raw input nor a reset output there is nothing to give back, and
-// only SIGINT (the break) is caught. Job control: SIGTSTP gives the terminal back and stops the
-// process's whole group (a wrapper's too), as the terminal's Ctrl-Z does; a run started in the
-// background waits for the terminal as any job does (stopped until fg) and then enters raw
-// mode; when it is continued in the terminal's foreground raw mode comes back (the settings
-// saved afresh). After SIGSTOP, which cannot be caught, the continue brings raw mode back too. One
-// session per process.
+// the run found (on a stack of their own, so a stack overflow's fault is caught too); with
+// neither raw input nor a reset output there is nothing to give back, and only SIGINT (the
+// break) is caught. Job control: SIGTSTP gives the terminal back and stops the process's whole
+// group (a wrapper's too), as the terminal's Ctrl-Z does; a run started in the background waits
+// for the terminal as any job does (stopped until fg) and then enters raw mode; when it is
+// continued in the terminal's foreground raw mode comes back (the settings saved afresh). After
+// SIGSTOP, which cannot be caught, the continue brings raw mode back too. One session per
+// process.
 // On Windows there are no signals and no job control: the console's modes are given back on
 // the normal end, at exit and from the console's control handler (a break outside a prompt, the
 // window closed), which lets a change in progress end first.

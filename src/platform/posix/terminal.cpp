@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/posix/system_calls.h"
+
 namespace qv::platform {
 namespace {
 
@@ -161,9 +163,27 @@ void install(int signal, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
   action.sa_sigaction = handler;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a SIGINT must end the wait of a breakable read.
-  action.sa_flags = SA_SIGINFO;
+  // No SA_RESTART: a SIGINT must end the wait of a breakable read. SA_ONSTACK: a stack
+  // overflow's SIGSEGV finds no room on the stack that overflowed.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigaction(signal, &action, nullptr);
+}
+
+// The handlers' own stack, so that the terminal is given back after a stack overflow too;
+// giving it back takes a few calls, far less than this.
+alignas(16) char g_handlerStack[64 * 1024];
+
+// Gives the handlers their stack, unless the run found one in place (a sanitizer's, which its
+// own handlers need).
+void giveHandlersAStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+    return;
+  }
+  stack_t own{};
+  own.ss_sp = g_handlerStack;
+  own.ss_size = sizeof g_handlerStack;
+  (void)sigaltstack(&own, nullptr);
 }
 
 void onEndingSignal(int signal, siginfo_t* info, void*) {
@@ -239,6 +259,7 @@ void installHandlers(bool holdsTerminal) {
   if (!holdsTerminal) {
     return;
   }
+  giveHandlersAStack();
   for (const int signal : kEndingSignals) {
     if (signal != SIGINT) {
       installUnlessIgnored(signal, onEndingSignal);
@@ -301,7 +322,7 @@ bool drawsEscapeSequences(int) {
 
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = sys::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;

@@ -6,6 +6,7 @@
 
 #include "platform/windows/breaks.h"
 #include "platform/windows/console_keys.h"
+#include "platform/windows/console_lines.h"
 #include "platform/windows/console_reads.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/names.h"
@@ -157,31 +158,15 @@ BOOL WINAPI onControl(DWORD event) {
 
 void restoreAtExit() { restoreTerminal(); }
 
-// Characters typed at the console in its own line mode, as UTF-8; a line of Ctrl-Z alone is
-// the end of the input, as it is for any console program.
+// Characters typed at the console in its own line mode (windows::resultOfConsoleLine).
 ReadResult readConsoleLine(HANDLE console) {
-  ReadResult result;
   wchar_t buffer[1024];
   DWORD count = 0;
-  if (!ReadConsoleW(console, buffer, sizeof buffer / sizeof buffer[0], &count, nullptr)) {
-    if (g_breakAsked != 0) {
-      result.interrupted = true;
-    } else {
-      result.ended = true;
-    }
-    return result;
-  }
-  if (g_breakAsked != 0) {
-    result.interrupted = true;
-    return result;
-  }
-  const std::wstring_view line(buffer, count);
-  if (count == 0 || line == L"\x1a\r\n" || line == L"\x1a") {
-    result.ended = true;
-    return result;
-  }
-  result.bytes = windows::utf8Of(line);
-  return result;
+  const bool read =
+      ReadConsoleW(console, buffer, sizeof buffer / sizeof buffer[0], &count, nullptr) != 0;
+  // The break is looked at once the read is over: the control handler set it meanwhile.
+  return windows::resultOfConsoleLine(read, std::wstring_view(buffer, read ? count : 0),
+                                      g_breakAsked != 0);
 }
 
 // The bytes of the key events waiting in the console's input, added to what is pending;
