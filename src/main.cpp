@@ -5,12 +5,14 @@
 #include <optional>
 
 #include "console/answer_source.h"
+#include "console/caller_lines.h"
 #include "console/echoed_answers.h"
 #include "console/machine_clock.h"
 #include "console/machine_tone.h"
 #include "console/screen_console.h"
 #include "console/standard_input.h"
 #include "console/tones.h"
+#include "files/file_witness.h"
 #include "files/open_files.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -93,11 +95,13 @@ int main(int argc, char** argv) {
   qv::AnswerSource* answers = echoedByTerminal ? &echoedAnswers : lines.get();
   qv::MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
-  qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
+  qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal,
+                            qv::callerLinesBeside(outputIsTerminal));
+  qv::FileWitness witness;
   if (keysAreRaw && qv::windowClosesWithRun()) {
     console.waitBeforeWindowCloses();
   }
-  qv::OpenFiles files;
+  qv::OpenFiles files(witness);
   qv::endRunsHere(console, files);
-  qv::runQvedit(console, files);
+  qv::runQvedit(console, files, &witness);
 }

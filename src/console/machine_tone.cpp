@@ -2,6 +2,8 @@
 
 namespace qv {
 
+bool MachineTone::sounds() { return audible_ && device_.sounds(); }
+
 void MachineTone::start(int frequencyHz, Duration length) {
   if (audible_) {
     device_.start(frequencyHz, length);

@@ -6,10 +6,11 @@
 namespace qv {
 
 // The machine's sound output as the tones' device. Tones sound only for a person at a
-// terminal; a scripted run stays silent, on the same timing.
+// terminal; a scripted run stays silent and waits for none.
 class MachineTone : public ToneDevice {
  public:
   explicit MachineTone(bool audible) : audible_(audible) {}
+  bool sounds() override;
   void start(int frequencyHz, Duration length) override;
   void stop() override;
 

@@ -14,9 +14,9 @@ namespace {
 
 // Ends the run when a step did not complete: for the steps after which the export has
 // nothing sound left to do, once the trap has reported why.
-void endRunUnless(bool stepCompleted) {
+void endRunUnless(RunContext& run, bool stepCompleted) {
   if (!stepCompleted) {
-    endRun();
+    endRun(run.trap.endStatus());
   }
 }
 
@@ -66,27 +66,27 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   ByteFile romFile(run.files);
   ReplacementFile dumpFile(run.files);
   endRunUnless(
-      run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
-  endRunUnless(run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName)));
-  endRunUnless(run.trap(dumpFile.open(dumpFileName)));
-  endRunUnless(run.trap(refuseOneFileForBoth(romFile, dumpFile)));
+      run, run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
+  endRunUnless(run, run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName)));
+  endRunUnless(run, run.trap(dumpFile.open(dumpFileName)));
+  endRunUnless(run, run.trap(refuseOneFileForBoth(romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.
   Text record;
   {
     const ByteFile::SharedRead reading(romFile);
-    endRunUnless(run.trap(reading.begun()));
-    endRunUnless(run.trap.assign(record, romFile.readAt(level.recordBase, kRecordLength)));
+    endRunUnless(run, run.trap(reading.begun()));
+    endRunUnless(run, run.trap.assign(record, romFile.readAt(level.recordBase, kRecordLength)));
   }
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
-  endRunUnless(run.trap(dumpFile.writeAt(1, Text(kDumpSignature) + record)));
-  endRunUnless(run.trap(dumpFile.putInPlace()));
+  endRunUnless(run, run.trap(dumpFile.writeAt(1, Text(kDumpSignature) + record)));
+  endRunUnless(run, run.trap(dumpFile.putInPlace()));
   romFile.close();
   dumpFile.close();
   run.console.printText("success!", kEndsLine);
-  endRun();
+  endRun(run.trap.endStatus());
 }
 
 LevelLocation openLevelDump(RunContext& run) {
@@ -102,10 +102,11 @@ LevelLocation openLevelDump(RunContext& run) {
   if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);
     dumpFile.close();
-    return {dumpFileName, static_cast<Real>(kDumpRecordBase)};
+    return {dumpFileName, static_cast<Real>(kDumpRecordBase), LevelFileKind::dump};
   }
   run.console.printText("Not a level dump!", kEndsLine);
-  endRun();
+  run.trap.noteFailure(dumpFileName, "Not a level dump!");
+  endRun(run.trap.endStatus());
 }
 
 }  // namespace qv

@@ -9,6 +9,9 @@ namespace qv::platform {
 // True when the file descriptor is a terminal.
 bool isTerminal(int fd);
 
+// True when both descriptors are one terminal, so that what goes to either shows on one screen.
+bool isSameTerminal(int fd, int otherFd);
+
 // Whether the terminal on the descriptor draws the screen's escape sequences (ECMA-48): a
 // terminal whose TERM is set and not "dumb" (an editor's shell buffer, some IDE consoles take
 // none); a console that takes virtual-terminal processing.

@@ -20,7 +20,17 @@ std::string usage() {
          "header values, offers to change each in place, and draws its map. It also exports a\n"
          "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
          "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
-         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n" +
+         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
+         "\n"
+         "Answers, one a line, in this order:\n"
+         "  r  ROM image (empty: quorvane.nes), level, then for each of time, crystals, x, y:\n"
+         "     y and the new value, or n\n"
+         "  c  ROM image, level name, level: writes the dump NAMELEVEL.ono\n"
+         "  o  dump file name, then the four questions as for r\n"
+         "\n"
+         "Exit status: 0 all done, no failure; 1 a failure was reported (its file and reason\n"
+         "on standard error); 2 an unknown argument; 130 Ctrl-C at a prompt; 255 the answers\n"
+         "ran out or could not be used, or the output could not be written.\n" +
          platform::manualLineOf("qvedit");
 }
 

@@ -98,12 +98,15 @@ void breakAtThePrompt(PtySession& s) {
   ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kHitAnyKey; }, kHitAnyKey));
 }
 
+// The exit status of a run ended by Ctrl-C at a prompt.
+constexpr int kBreakStatus = 130;
+
 // The ending every test here comes to once the run asks for a key: the key ends the run (and
 // shownAfter, if any, shows what the job printed after it), the shell has its prompt back with
 // its own settings, the cursor shown and its own colours, and exit ends the shell with the
-// status of its last job.
-void leaveTheRunAndTheShell(PtySession& s, const termios& shellSettings, int lastJobStatus = 0,
-                            const char* shownAfter = nullptr) {
+// status of its last job (a run broken at a prompt, unless told otherwise).
+void leaveTheRunAndTheShell(PtySession& s, const termios& shellSettings,
+                            int lastJobStatus = kBreakStatus, const char* shownAfter = nullptr) {
   s.send("k");
   if (shownAfter != nullptr) {
     ASSERT_TRUE(s.waitForText(shownAfter));
@@ -335,7 +338,9 @@ TEST(JobControlE2e, OneCtrlZStopsTheWholeJobUnderAWrapper) {
       ASSERT_TRUE(s.waitUntil([&] { return isRaw(s.termiosNow()); }, "raw mode again"));
       s.send("\x7f");
       breakAtThePrompt(s);
-      leaveTheRunAndTheShell(s, shellSettings, 0, byTime ? "timed" : "wrapper-done");
+      // The shell ends with the status of the last command: time passes qvedit's on.
+      leaveTheRunAndTheShell(s, shellSettings, byTime ? kBreakStatus : 0,
+                             byTime ? "timed" : "wrapper-done");
     }
   }
 }

@@ -70,7 +70,7 @@ TEST(TerminalSetupE2e, EveryEndGivesTheTerminalItsOwnColoursBeforeTheLastLineEnd
          ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
          s.send("k");
        },
-       0},
+       130},
       {"a failure that ends the run",
        [](PtySession& s) {
          ASSERT_TRUE(s.waitForText(kModePrompt));
@@ -80,7 +80,7 @@ TEST(TerminalSetupE2e, EveryEndGivesTheTerminalItsOwnColoursBeforeTheLastLineEnd
          ASSERT_TRUE(s.waitForText("level number?? "));
          s.sendLine("1");
        },
-       0},
+       1},
   };
   for (const auto& end : kEnds) {
     SCOPED_TRACE(end.what);
@@ -183,7 +183,7 @@ TEST(TerminalSetupE2e, AResizeDuringAnAnswerRedrawsItAtTheNewWidth) {
   ASSERT_TRUE(s.waitForText("level number?? "));
   s.sendLine("1");
   ASSERT_TRUE(s.waitForText("Zabcdefghijklmnopqr! does not exist."));
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(1, s.waitForExit());
   expectTerminalGivenBack(s);
 }
 
@@ -213,7 +213,7 @@ TEST(TerminalSetupE2e, AResizeBelowThePromptsWidthWrapsThePromptToo) {
   s.send("\x03");
   ASSERT_TRUE(s.waitForText("Hit any key to return"));
   s.send("k");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
 }
 
 TEST(TerminalSetupE2e, TabIsIgnoredAtATerminal) {
@@ -229,7 +229,7 @@ TEST(TerminalSetupE2e, TabIsIgnoredAtATerminal) {
   ASSERT_TRUE(s.waitForText("level number?? "));
   s.sendLine("1");
   ASSERT_TRUE(s.waitForText("quorvx does not exist. Try a diffrent file name."));
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(1, s.waitForExit());
   EXPECT_EQ(0, s.bellCount());
 }
 
@@ -285,7 +285,7 @@ TEST(TerminalSetupE2e, NoColourForNoColorOrATerminalWithoutColour) {
     s.send("\x03");
     ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
     s.send("k");
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(130, s.waitForExit());
     EXPECT_FALSE(hasColourSequence(s.rawOutput()));
     expectTerminalGivenBack(s);
   }
@@ -301,7 +301,7 @@ TEST(TerminalSetupE2e, TheLinuxConsoleGetsNoCursorShape) {
   s.send("\x03");
   ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
   s.send("k");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
   EXPECT_TRUE(hasColourSequence(s.rawOutput())) << "the Linux console has colours";
   EXPECT_FALSE(std::regex_search(s.rawOutput(), std::regex("\x1b\\[[0-9]* q")));
   EXPECT_TRUE(endsWith(s.rawOutput(), "\x18\x1b[0m\x1b[J\x1b[?25h"));

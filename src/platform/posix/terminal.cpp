@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -306,6 +307,13 @@ bool stoppedForTerminal(int fd) {
 }  // namespace
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
+
+bool isSameTerminal(int fd, int otherFd) {
+  struct stat one {};
+  struct stat other {};
+  return isTerminal(fd) && isTerminal(otherFd) && fstat(fd, &one) == 0 &&
+         fstat(otherFd, &other) == 0 && one.st_rdev == other.st_rdev;
+}
 
 bool drawsEscapeSequences(int) {
   const char* term = std::getenv("TERM");

@@ -223,6 +223,9 @@ ReadResult readFile(HANDLE handle, std::size_t maxBytes) {
 
 bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
 
+// A process has one console at most: two handles that are consoles are both on it.
+bool isSameTerminal(int fd, int otherFd) { return isTerminal(fd) && isTerminal(otherFd); }
+
 bool drawsEscapeSequences(int fd) {
   const HANDLE output = handleOf(fd);
   DWORD mode = 0;
