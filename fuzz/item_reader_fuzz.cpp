@@ -1,5 +1,6 @@
 // The item reader of the data files on arbitrary file contents. The first input byte says, bit
-// by bit, whether each read is a text item (0) or a number item (1); the rest is the file.
+// by bit, whether each read is a text item (0) or a number item (1); the rest is the file. A
+// file that starts with a UTF-16 byte-order mark is refused at every read.
 #include <unistd.h>
 
 #include <cmath>
@@ -69,6 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QV_FUZZ_CHECK(items.open(itemFileName()) == qv::Failure::none);
   QV_FUZZ_CHECK(bytes.open(itemFileName(), qv::kMustExist) == qv::Failure::none);
   checkByteAccess(bytes, contents);
+
+  // A file that starts with a UTF-16 byte-order mark is refused as a whole, at every read.
+  if (contents.starts_with("\xFF\xFE") || contents.starts_with("\xFE\xFF")) {
+    QV_FUZZ_CHECK(items.isUtf16());
+    QV_FUZZ_CHECK(items.readText().failure == qv::Failure::pathFileAccessError);
+    QV_FUZZ_CHECK(items.readNumber().failure == qv::Failure::pathFileAccessError);
+    return 0;
+  }
+  QV_FUZZ_CHECK(!items.isUtf16());
 
   // Every item read takes at least one byte, so the reads reach the end within the file's
   // length; past the end every read fails with 62 again.

@@ -48,7 +48,7 @@ struct ModelLine {
 void apply(const qv::Key& key, qv::LineEditor& editor, ModelLine& model) {
   switch (key.kind) {
     case qv::KeyKind::character:
-      QV_FUZZ_CHECK(key.byte == '\t' || (key.byte >= 0x20 && key.byte != 0x7F));
+      QV_FUZZ_CHECK(key.byte >= 0x20 && key.byte != 0x7F);
       QV_FUZZ_CHECK(editor.type(key.byte) == model.type(static_cast<char>(key.byte)));
       break;
     case qv::KeyKind::backspace:
@@ -159,7 +159,7 @@ const std::vector<TableKey>& keyTable() {
       {"\x1a", {named(KeyKind::suspend)}},
       {"\x1b", {named(KeyKind::escape)}},
       {"a", {typed('a')}},
-      {"\t", {typed('\t')}},
+      {"\t", {}},
       {"\x1bOp", {typed('0')}},
       {"\x1bOn", {typed('.')}},
       {"\x1bOX", {typed('=')}},

@@ -2,7 +2,9 @@
 // terminal renderer, on arbitrary lines. Checked: what a text answer gives back lies in the line
 // as typed and keeps the syntax's promises; quoting any text without a quote gives it back
 // unchanged; a piped answer is its line in PC characters, less a carriage return before the
-// line feed, cut to 255 characters, however the input comes in pieces, and its name for the
+// line feed, a line longer than 255 characters is refused and ends the answers, a UTF-8 mark at
+// the start is skipped and a UTF-16 one refuses all, however the input comes in pieces, and its
+// name for the
 // file system leads back to it and holds no byte below 128 that the answer lacks; the screen's
 // cursor stays on the screen; the bytes for the terminal hold no control byte beyond the
 // renderer's own sequences, whatever the answers and prompts hold.
@@ -73,6 +75,13 @@ void checkPipedAnswers(std::string_view input) {
   qv::ScreenModel screen(output);
   qv::PipedAnswers answers(pieces);
   std::size_t start = 0;
+  // A UTF-8 mark at the start is skipped; a UTF-16 mark there refuses the whole input.
+  if (input.starts_with("\xEF\xBB\xBF")) {
+    start = 3;
+  } else if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) {
+    QV_FUZZ_CHECK(answers.readAnswer(screen, output).end == qv::AnswerEnd::refused);
+    return;
+  }
   for (;;) {
     const qv::TypedAnswer answer = answers.readAnswer(screen, output);
     if (start >= input.size()) {
@@ -84,7 +93,12 @@ void checkPipedAnswers(std::string_view input) {
     if (!expected.empty() && expected.back() == '\r') {
       expected.pop_back();
     }
-    expected.resize(std::min(expected.size(), qv::kAnswerLimit));
+    // A line longer than any answer is refused, with nothing of it taken, and ends the run.
+    if (expected.size() > qv::kAnswerLimit) {
+      QV_FUZZ_CHECK(answer.end == qv::AnswerEnd::refused);
+      QV_FUZZ_CHECK(answer.line.empty());
+      return;
+    }
     QV_FUZZ_CHECK(answer.end == qv::AnswerEnd::entered);
     QV_FUZZ_CHECK(answer.line == expected);
     checkFileSystemName(answer.line);

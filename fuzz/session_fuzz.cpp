@@ -4,7 +4,8 @@
 // - no byte of a file changed except the header bytes of a level record, and only after a
 //   "y" answer; the data files never change;
 // - "success!" never follows a failed step of the same edit or export;
-// - the run ended with exit status 0 or 255.
+// - the run ended with exit status 0, 1 or 255, and with 1 exactly when it ended normally
+//   after a failure it told the caller of.
 // Write failures come from /dev/full and from a file size limit (writes past 8 KiB fail).
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -315,7 +316,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const Snapshot end = snapshotOf(".");
   fs::current_path(before);
 
-  QV_FUZZ_CHECK(status == 0 || status == 255);
+  QV_FUZZ_CHECK(status == 0 || status == 1 || status == 255);
+  // Every failure the run met was told to the caller, and a run that ends normally says by its
+  // status whether there was one.
+  if (status != 255) {
+    QV_FUZZ_CHECK((status == 1) == !console.callerLines.empty());
+  }
   checkNoSuccessAfterFailure(console);
 
   const std::string dumpName = console.levelNamePrompted

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "console/echoed_answers.h"
 #include "console/screen_console.h"
 #include "console/tones.h"
+#include "files/file_witness.h"
 #include "files/open_files.h"
 #include "platform/clock.h"
 #include "platform/program_help.h"
@@ -21,7 +23,9 @@
 #include "platform/tone_device.h"
 #include "run/run_flow.h"
 #include "terminal/keyboard_answers.h"
+#include "terminal/line_mode_answers.h"
 #include "terminal/terminal_renderer.h"
+#include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
@@ -29,6 +33,7 @@ namespace {
 
 constexpr int kInputFd = 0;
 constexpr int kOutputFd = 1;
+constexpr int kErrorFd = 2;
 
 // readSize: how many bytes one read may take. Keys are read one byte at a time, so that the
 // bytes typed past the last one the run uses stay for the shell.
@@ -57,10 +62,11 @@ class MachineClock : public qv::Clock {
   }
 };
 
-// Tones sound only for a person at a terminal; a scripted run stays silent, on the same timing.
+// Tones sound only for a person at a terminal; a scripted run stays silent and waits for none.
 class MachineTone : public qv::ToneDevice {
  public:
   explicit MachineTone(bool audible) : audible_(audible) {}
+  bool sounds() override { return audible_ && device_.sounds(); }
   void start(int frequencyHz, qv::Duration length) override {
     if (audible_) {
       device_.start(frequencyHz, length);
@@ -105,6 +111,33 @@ class ShellJob : public qv::JobControl {
   int continuesSeen_ = 0;
 };
 
+// The width of the terminal on the output, asked again after each resize and each continue
+// (a window resized while the run was stopped sent its signal to the shell).
+class WindowWidth : public qv::TerminalWidth {
+ public:
+  explicit WindowWidth(int columns) : columns_(columns) {}
+  std::optional<int> takeChanged() override {
+    const int resizes = qv::platform::resizesSoFar();
+    const int continues = qv::platform::continuesSoFar();
+    if (resizes == resizesSeen_ && continues == continuesSeen_) {
+      return std::nullopt;
+    }
+    resizesSeen_ = resizes;
+    continuesSeen_ = continues;
+    const int columns = qv::platform::terminalSize(kOutputFd).columns;
+    if (columns == columns_) {
+      return std::nullopt;
+    }
+    columns_ = columns;
+    return columns;
+  }
+
+ private:
+  int columns_;
+  int resizesSeen_ = 0;
+  int continuesSeen_ = 0;
+};
+
 // The screen is 80 columns wide; a terminal narrower than that at the start would wrap the
 // rows at its own width and draw an edited answer over itself. A size it does not report runs
 // as a wide one.
@@ -112,8 +145,6 @@ constexpr int kScreenColumns = 80;
 bool isNarrowTerminal(const qv::platform::TerminalSize& size) {
   return size.columns > 0 && size.columns < kScreenColumns;
 }
-
-constexpr int kErrorFd = 2;
 
 // Ends the run at once, with the message on the standard error and status 255, for what
 // leaves nothing sound to go on with. The terminal is given back first.
@@ -150,7 +181,17 @@ std::string usage() {
          "header values, offers to change each in place, and draws its map. It also exports a\n"
          "level into a level dump and opens such dumps. It asks for everything it needs, and\n"
          "reads its two data files, qvobj2.dat and levels.dat, from the current directory.\n"
-         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n" +
+         "qvedit-demo DIRECTORY writes a made-up workspace to try it on.\n"
+         "\n"
+         "Answers, one a line, in this order:\n"
+         "  r  ROM image (empty: quorvane.nes), level, then for each of time, crystals, x, y:\n"
+         "     y and the new value, or n\n"
+         "  c  ROM image, level name, level: writes the dump NAMELEVEL.ono\n"
+         "  o  dump file name, then the four questions as for r\n"
+         "\n"
+         "Exit status: 0 all done, no failure; 1 a failure was reported (its file and reason\n"
+         "on standard error); 2 an unknown argument; 130 Ctrl-C at a prompt; 255 the answers\n"
+         "ran out or could not be used, or the output could not be written.\n" +
          qv::platform::manualLineOf("qvedit");
 }
 
@@ -244,20 +285,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<qv::ScreenOutput> device;
   if (drawsScreen) {
     int continuesSeen = 0;
+    const qv::platform::TerminalTraits traits = qv::platform::terminalTraits();
     device = std::make_unique<qv::TerminalRenderer>(
-        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); },
-        size.rows);
+        writeOutput, [continuesSeen]() mutable { return ShellJob::seen(continuesSeen); }, size.rows,
+        qv::TerminalAbilities{traits.colours, traits.cursorShape});
   } else {
     device = std::make_unique<qv::TranscriptOutput>(writeOutput);
   }
   qv::EchoedAnswerOutput echoedOutput(*device);
   qv::ScreenOutput* output = echoedByTerminal ? &echoedOutput : device.get();
   StandardInput input(keysAreRaw ? 1 : qv::platform::kReadAllThere);
+  // A keyboard in the terminal's own line mode gives its lines as a pipe does, with the keys
+  // its line editing does not know among them.
+  qv::PipedAnswers piped(input);
   MachineClock clock;
   ShellJob job;
+  WindowWidth width(size.columns);
   std::unique_ptr<qv::AnswerSource> lines;
   if (keysAreRaw) {
-    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job);
+    lines = std::make_unique<qv::KeyboardAnswers>(input, clock, job, width);
+  } else if (inputIsKeyboard) {
+    lines = std::make_unique<qv::LineModeAnswers>(piped);
   } else {
     lines = std::make_unique<qv::PipedAnswers>(input);
   }
@@ -265,13 +313,22 @@ int main(int argc, char** argv) {
   qv::AnswerSource* answers = echoedByTerminal ? &echoedAnswers : lines.get();
   MachineTone tone(outputIsTerminal);
   qv::Tones tones(clock, tone, [&output] { output->flush(); });
-  qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal);
+  // The caller's lines go to the standard error unless it shows on the dialogue's own screen.
+  const bool errorsBesideDialogue =
+      !(outputIsTerminal && qv::platform::isSameTerminal(kOutputFd, kErrorFd));
+  std::function<void(std::string_view)> toCaller;
+  if (errorsBesideDialogue) {
+    toCaller = [](std::string_view line) { (void)qv::platform::writeAll(kErrorFd, line); };
+  }
+  qv::ScreenConsole console(*output, *answers, tones, keysAreRaw && outputIsTerminal,
+                            std::move(toCaller));
+  qv::FileWitness witness;
   if (keysAreRaw && windowClosesWithRun()) {
     console.waitBeforeWindowCloses();
   }
-  qv::OpenFiles files;
+  qv::OpenFiles files(witness);
   runningConsole = &console;
   runningFiles = &files;
   qv::setRunEndHandler(finishRun);
-  qv::runQvedit(console, files);
+  qv::runQvedit(console, files, &witness);
 }

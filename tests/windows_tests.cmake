@@ -26,15 +26,17 @@ file(GLOB_RECURSE QVEDIT_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS *_test.cpp)
 #     means;
 #   level/level_editor_test.cpp, dump/level_dump_export_test.cpp: they take flock locks,
 #     permission bits, rlimits and child processes of POSIX;
-#   level/value_editors_test.cpp: its file faults are errno values (ENOSPC, EFBIG), which
-#     mean other errors to Windows; the editors above the platform are the same code;
+#   level/value_editors_test.cpp, files/file_witness_test.cpp: their file faults are errno
+#     values (ENOSPC, EFBIG, EACCES), which mean other errors to Windows; the code above the
+#     platform is the same, and the Wine sessions check the lines it tells the caller;
 #   platform/posix/: the other platform.
 set(QVEDIT_POSIX_ONLY_TESTS
   "/e2e/" "/fault/" "/doc/" "/tools/" "/platform/posix/" "/wine/"
   "/terminal/renderer_emulator_test.cpp$"
   "/transcript/"
   "/files/posix/" "/level/level_editor_test.cpp$"
-  "/dump/level_dump_export_test.cpp$" "/level/value_editors_test.cpp$")
+  "/dump/level_dump_export_test.cpp$" "/level/value_editors_test.cpp$"
+  "/files/file_witness_test.cpp$")
 foreach(pattern ${QVEDIT_POSIX_ONLY_TESTS})
   list(FILTER QVEDIT_WINDOWS_TEST_SOURCES EXCLUDE REGEX "${pattern}")
 endforeach()

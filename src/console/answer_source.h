@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/texts.h"
 #include "console/console_clock.h"
@@ -35,12 +36,20 @@ class ByteInput {
   virtual void expectBreakableRead() {}
 };
 
-// How the typing of one answer ended.
-enum class AnswerEnd { entered, breakKey, endOfInput };
+// How the typing of one answer ended. refused: the input holds something no answer may be
+// (a line longer than any answer, a text that is not in the input's encoding); nothing of it
+// is used.
+enum class AnswerEnd { entered, breakKey, endOfInput, refused };
 
 struct TypedAnswer {
+  TypedAnswer() = default;
+  TypedAnswer(Text lineIn, AnswerEnd endIn, std::string refusalIn = {})
+      : line(std::move(lineIn)), end(endIn), refusal(std::move(refusalIn)) {}
+
   Text line;
   AnswerEnd end = AnswerEnd::entered;
+  // Why the input was refused, for the caller (UTF-8, without a line end).
+  std::string refusal;
 };
 
 // Where answers come from: a keyboard with its editing keys, or lines of a redirected input.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "base/failure.h"
 #include "base/numbers.h"
@@ -68,6 +69,10 @@ class Console {
   virtual void writeOut() = 0;
   // Cuts off a tone still sounding and writes out what is buffered; used at the run's end.
   virtual void finish() = 0;
+  // One line for whoever started the run, beside the dialogue: on the standard error when that
+  // is not the terminal the dialogue is drawn on, nowhere otherwise. The line is given without
+  // its line end. Never fails: a line that cannot be written is dropped.
+  virtual void tellCaller(const std::string& line) = 0;
 };
 
 }  // namespace qv

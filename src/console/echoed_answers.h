@@ -28,6 +28,7 @@ class EchoedAnswerOutput : public ScreenOutput {
   void showAnswer(const AnswerView& view) override { device_.showAnswer(view); }
   void rewindAnswer() override { device_.rewindAnswer(); }
   void deviceReturned() override { device_.deviceReturned(); }
+  void giveBack() override { device_.giveBack(); }
   void flush() override { device_.flush(); }
 
  private:

@@ -1,5 +1,8 @@
 #include "console/screen_console.h"
 
+#include <string>
+#include <utility>
+
 #include "base/number_format.h"
 #include "base/run_end.h"
 #include "console/prompts.h"
@@ -12,12 +15,13 @@ constexpr bool kKeepTypeAhead = false;
 }  // namespace
 
 ScreenConsole::ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones,
-                             bool offersKeyAtEnd)
+                             bool offersKeyAtEnd, std::function<void(std::string_view)> toCaller)
     : output_(output),
       screen_(output),
       answers_(answers),
       tones_(tones),
-      offersKeyAtEnd_(offersKeyAtEnd) {}
+      offersKeyAtEnd_(offersKeyAtEnd),
+      toCaller_(std::move(toCaller)) {}
 
 void ScreenConsole::clearScreen() { screen_.clear(); }
 
@@ -62,11 +66,19 @@ Text ScreenConsole::readAnswerLine(const Text& prompt) {
     // file on answers nobody gave: the run ends here.
     failUntrapped(Failure::inputPastEndOfFile, " at prompt \"" + prompt + "\"");
   }
+  if (answer.end == AnswerEnd::refused) {
+    // Nothing of such an input is taken: the run ends at this question, which the caller is
+    // told along with the reason.
+    screen_.endLine();
+    tellCaller("qvedit: " + answer.refusal + ", at prompt \"" + prompt + "\"");
+    ending_ = Ending::byFailure;
+    endRun(kEndedByFailure);
+  }
   if (answer.end == AnswerEnd::breakKey) {
     screen_.printRaw("*Break*");
     screen_.endLine();
     ending_ = Ending::byBreak;
-    endRun(0);
+    endRun(kEndedByBreak);
   }
   return answer.line;
 }
@@ -75,11 +87,29 @@ void ScreenConsole::failUntrapped(Failure failure, const Text& location) {
   screen_.endLine();
   screen_.printItem(Text(messageText(failure)) + location);
   screen_.endLine();
+  tellCaller("qvedit: error code " + std::to_string(codeOf(failure)) + ": " +
+             std::string(messageText(failure)) + location);
   ending_ = Ending::byFailure;
-  endRun(255);
+  endRun(kEndedByFailure);
 }
 
 void ScreenConsole::writeOut() { output_.flush(); }
+
+void ScreenConsole::tellCaller(const std::string& line) {
+  if (!toCaller_) {
+    return;
+  }
+  // Names and answers come from the user: a control byte in them must not reach a terminal
+  // that shows the standard error, where it could act as a key or an escape sequence.
+  std::string shown = line;
+  for (char& byte : shown) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) {
+      byte = '?';
+    }
+  }
+  toCaller_(shown + "\n");
+}
 
 void ScreenConsole::finish() {
   if (finished_) {
@@ -106,6 +136,7 @@ void ScreenConsole::finish() {
     answers_.awaitKey(kKeepTypeAhead, screen_, output_);
     screen_.endLine();
   }
+  output_.giveBack();
   output_.flush();
 }
 

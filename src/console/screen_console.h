@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "console/answer_source.h"
 #include "console/console.h"
 #include "console/screen_model.h"
@@ -21,7 +25,9 @@ class ScreenConsole : public Console {
  public:
   // offersKeyAtEnd: neither the input nor the output is redirected, so a run ended by a break
   // or a failure waits for a key before the screen is given back.
-  ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones, bool offersKeyAtEnd);
+  // toCaller takes the lines of tellCaller, each with its line end; none drops them.
+  ScreenConsole(ScreenOutput& output, AnswerSource& answers, Tones& tones, bool offersKeyAtEnd,
+                std::function<void(std::string_view)> toCaller = {});
 
   void clearScreen() override;
   [[nodiscard]] Failure setColours(std::optional<int> foreground,
@@ -37,9 +43,11 @@ class ScreenConsole : public Console {
   void writeOut() override;
   // Cuts off a tone; after a break or a failure, and only with offersKeyAtEnd, prints "Hit any
   // key to return to system" and waits for a key; otherwise, when the window closes with the
-  // run, prints "Press any key to close this window." and waits for a key. Writes out what is
-  // buffered. Meant to come after the files are closed; once only.
+  // run, prints "Press any key to close this window." and waits for a key. Gives the device its
+  // own colours back and writes out what is buffered. Meant to come after the files are closed;
+  // once only.
   void finish() override;
+  void tellCaller(const std::string& line) override;
   // The run's window closes when it ends (a console of its own, as after a double-click): an
   // end that has not waited for a key already waits for one, so that its last screen stays
   // readable. Only for a console whose keys the answers read.
@@ -59,6 +67,7 @@ class ScreenConsole : public Console {
   AnswerSource& answers_;
   Tones& tones_;
   bool offersKeyAtEnd_;
+  std::function<void(std::string_view)> toCaller_;
   bool closesWindow_ = false;
   Ending ending_ = Ending::normal;
   bool finished_ = false;

@@ -15,6 +15,10 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Whether a cell's text can be seen: its foreground as shown (a blinking one shows its colour)
+// differs from its background as shown (8..15 show as n - 8).
+inline bool isVisible(const Cell& cell) { return cell.foreground % 16 != cell.background % 8; }
+
 // The answer as it is being typed, for a device that shows the editing live. The cell just
 // before the answer (the blank behind the prompt's "?") is drawn again with it, so that the
 // drawing always starts from a cell that is already on the device.
@@ -54,6 +58,19 @@ class ScreenOutput {
   // Shows whether typing overwrites or inserts, or that no answer is being typed; a device
   // that cannot show it ignores it.
   virtual void showTypingMode(TypingMode /*mode*/) {}
+  // The device is now `columns` wide (0: not known). Before an answer is shown this only
+  // sets the width its typing wraps at; once it is shown, the rows it was drawn on are left
+  // as the device keeps them (a terminal may have cut or moved them), and the cursor goes to
+  // column 1 of a fresh row below them, where the caller draws the prompt's row up to the lead
+  // cell again. The answer is then drawn afresh by the next showAnswer.
+  virtual void widthChanged(int /*columns*/) {}
+  // The cursor back to where the prompt's row begins, with everything from there on erased,
+  // for the caller to draw the row up to the lead cell again (Ctrl-L); the answer is then
+  // drawn afresh by the next showAnswer. A device that shows no typing does nothing.
+  virtual void restartAnswerRow() {}
+  // The run ends: the device's own colours again for whatever follows the run, on the rest of
+  // the screen too.
+  virtual void giveBack() {}
   // Hands what is buffered to the device.
   virtual void flush() = 0;
 };

@@ -36,7 +36,7 @@ Failure Tones::play(int frequencyHz, double durationTicks) {
   if (!validFrequency(frequencyHz) || !validDuration(durationTicks)) {
     return Failure::illegalFunctionCall;
   }
-  if (durationTicks == 0) {
+  if (durationTicks == 0 || !device_.sounds()) {
     cutOff();
     return Failure::none;
   }

@@ -13,12 +13,16 @@ namespace qv {
 class ToneDevice {
  public:
   virtual ~ToneDevice() = default;
+  // Whether a tone can be heard at all: false where nobody listens (a scripted run) or no
+  // sound can be made (no device, no library, a device that failed). Asked before each tone.
+  virtual bool sounds() { return true; }
   virtual void start(int frequencyHz, Duration length) = 0;
   virtual void stop() = 0;
 };
 
 // The timing of tones: a tone starts at once and sounds while the run goes on; a further tone
-// first waits until the one sounding has ended. One tick is 1/18.2 second.
+// first waits until the one sounding has ended. One tick is 1/18.2 second. Where the device
+// cannot sound, nothing waits for a tone nobody hears: a scripted run is not held for them.
 class Tones {
  public:
   // beforeWaiting runs before the run is held for a tone, so that what is printed shows.

@@ -7,6 +7,7 @@
 #include "base/number_syntax.h"
 #include "data/record_layout.h"
 #include "files/item_file.h"
+#include "files/same_file.h"
 
 namespace qv {
 namespace {
@@ -56,6 +57,20 @@ bool stopsTheFile(Failure failure) {
          failure != Failure::overflow;
 }
 
+// A data file saved as UTF-16 is refused at its first read; the caller is told so in words a
+// user can act on.
+constexpr CallerReason kUtf16Reason{"UTF-16: save it as UTF-8 or ASCII"};
+
+// Reports a failed read of a data file, with that reason where it is the cause, else with the
+// system's error kept with the failure.
+bool trapRead(ItemFile& file, ErrorTrap& trap, Failure failure) {
+  if (failure == Failure::none) {
+    return trap(failure);
+  }
+  return file.isUtf16() ? trap(failure, kUtf16Reason)
+                        : trap(FileFailure(failure, file.lastFailure().systemError));
+}
+
 }  // namespace
 
 void loadGameTables(RunContext& run, GameTables& tables) {
@@ -66,13 +81,14 @@ void loadGameTables(RunContext& run, GameTables& tables) {
     // A file that cannot be opened leaves its table empty: reading a file that is not open
     // would only repeat one report per record.
     ItemFile objectFile(run.files);
-    bool objectsReadable = trap(objectFile.open("qvobj2.dat"), FileToOpen::dataFile());
+    const ErrorTrap::FileInUse inUse(trap, kObjectTableFileName);
+    bool objectsReadable = trap(objectFile.open(kObjectTableFileName), FileToOpen::dataFile());
     while (objectsReadable && recordCounter < kFirstUnreadSlot) {
       // Each record starts afresh, so a read that fails never carries one object's values
       // into the slots after it.
       ObjectEntry record;
       const Failure readFailure = readObjectRecord(objectFile, record);
-      trap(readFailure);
+      trapRead(objectFile, trap, readFailure);
       objectsReadable = !stopsTheFile(readFailure);
       ObjectEntry& slot = tables.objects[slotOf(recordCounter)];
       slot.name = std::move(record.name);
@@ -86,13 +102,16 @@ void loadGameTables(RunContext& run, GameTables& tables) {
   int levelCounter = 1;
   {
     ItemFile levelFile(run.files);
-    bool levelsReadable = trap(levelFile.open("levels.dat"), FileToOpen::dataFile());
+    const ErrorTrap::FileInUse inUse(trap, kLevelIndexFileName);
+    bool levelsReadable = trap(levelFile.open(kLevelIndexFileName), FileToOpen::dataFile());
     while (levelsReadable && levelCounter < kFirstUnreadLevel) {
       // A level whose offset could not be read stays not located rather than taking the
       // previous level's offset, where an edit would change the wrong level.
       Real offset = 0;
       const Outcome<Real> read = levelFile.readNumber();
-      trap.assign(offset, read);
+      if (trapRead(levelFile, trap, read.failure)) {
+        offset = read.value;
+      }
       levelsReadable = !stopsTheFile(read.failure);
       tables.levels[slotOf(levelCounter)] = offset;
       levelCounter += 1;
@@ -119,6 +138,12 @@ Outcome<Real> lookUpLevel(const LevelIndex& levels, double levelNumber) {
   // (ties round to even): the time limit's two bytes would be one, and its check would pass.
   const bool positionsApart = static_cast<double>(entry) - floorOf(entry) != 0.5;
   return {entry < 0 || !positionsExact || !positionsApart ? Real{0} : entry};
+}
+
+Failure refuseDataFile(const OpenFiles& files, const Text& name) {
+  const bool dataFile = mayNameOneFile(files.fileSystem(), name, kObjectTableFileName) ||
+                        mayNameOneFile(files.fileSystem(), name, kLevelIndexFileName);
+  return dataFile ? Failure::pathFileAccessError : Failure::none;
 }
 
 }  // namespace qv

@@ -26,8 +26,16 @@ struct GameTables {
   LevelIndex levels{};
 };
 
+// The two data files, in the current directory.
+inline constexpr const char* kObjectTableFileName = "qvobj2.dat";
+inline constexpr const char* kLevelIndexFileName = "levels.dat";
+
 // Reads "qvobj2.dat" and "levels.dat" from the current directory into the tables.
 void loadGameTables(RunContext& run, GameTables& tables);
+
+// pathFileAccessError when the name may lead to one of the two data files, under any spelling
+// (files/same_file.h): no run writes them. None otherwise.
+Failure refuseDataFile(const OpenFiles& files, const Text& name);
 
 // The level index entry of the level number rounded to the nearest whole number (ties to
 // even); 0 for a level not located, for numbers outside 0..99, and for an entry that is

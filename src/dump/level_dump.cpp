@@ -7,15 +7,16 @@
 #include "data/located_level.h"
 #include "files/byte_file.h"
 #include "files/replacement_file.h"
+#include "files/same_file.h"
 
 namespace qv {
 namespace {
 
 // Ends the run when a step did not complete: for the steps after which the export has
 // nothing sound left to do, once the trap has reported why.
-void endRunUnless(bool stepCompleted) {
+void endRunUnless(RunContext& run, bool stepCompleted) {
   if (!stepCompleted) {
-    endRun();
+    endRun(run.trap.endStatus());
   }
 }
 
@@ -32,6 +33,15 @@ Failure refuseOneFileForBoth(const ByteFile& romFile, const ReplacementFile& dum
   const std::optional<FileIdentity> rom = romFile.identity();
   const std::optional<FileIdentity> dump = dumpFile.identity();
   return rom && dump && *rom == *dump ? Failure::pathFileAccessError : Failure::none;
+}
+
+// A dump name that may lead to the ROM image or to a data file, under another spelling too
+// (a file system that ignores case): pathFileAccessError, before anything is created.
+Failure refuseFileOfTheRun(const OpenFiles& files, const Text& romName, const Text& dumpName) {
+  if (mayNameOneFile(files.fileSystem(), dumpName, romName)) {
+    return Failure::pathFileAccessError;
+  }
+  return refuseDataFile(files, dumpName);
 }
 
 // Opens the named file for the signature check when it exists. A name that does not exist
@@ -56,26 +66,27 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   ByteFile romFile(run.files);
   ReplacementFile dumpFile(run.files);
   endRunUnless(
-      run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
-  endRunUnless(run.trap(dumpFile.open(dumpFileName)));
-  endRunUnless(run.trap(refuseOneFileForBoth(romFile, dumpFile)));
+      run, run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
+  endRunUnless(run, run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName)));
+  endRunUnless(run, run.trap(dumpFile.open(dumpFileName)));
+  endRunUnless(run, run.trap(refuseOneFileForBoth(romFile, dumpFile)));
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.
   Text record;
   {
     const ByteFile::SharedRead reading(romFile);
-    endRunUnless(run.trap(reading.begun()));
-    endRunUnless(run.trap.assign(record, romFile.readAt(level.recordBase, kRecordLength)));
+    endRunUnless(run, run.trap(reading.begun()));
+    endRunUnless(run, run.trap.assign(record, romFile.readAt(level.recordBase, kRecordLength)));
   }
   // The dump is the signature and the record, written with one write.
   run.console.writeOut();
-  endRunUnless(run.trap(dumpFile.writeAt(1, Text(kDumpSignature) + record)));
-  endRunUnless(run.trap(dumpFile.putInPlace()));
+  endRunUnless(run, run.trap(dumpFile.writeAt(1, Text(kDumpSignature) + record)));
+  endRunUnless(run, run.trap(dumpFile.putInPlace()));
   romFile.close();
   dumpFile.close();
   run.console.printText("success!", kEndsLine);
-  endRun();
+  endRun(run.trap.endStatus());
 }
 
 LevelLocation openLevelDump(RunContext& run) {
@@ -91,10 +102,11 @@ LevelLocation openLevelDump(RunContext& run) {
   if (header == kDumpSignature) {
     run.console.printText("sucess", kEndsLine);
     dumpFile.close();
-    return {dumpFileName, static_cast<Real>(kDumpRecordBase)};
+    return {dumpFileName, static_cast<Real>(kDumpRecordBase), LevelFileKind::dump};
   }
   run.console.printText("Not a level dump!", kEndsLine);
-  endRun();
+  run.trap.noteFailure(dumpFileName, "Not a level dump!");
+  endRun(run.trap.endStatus());
 }
 
 }  // namespace qv

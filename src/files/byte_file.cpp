@@ -61,6 +61,17 @@ FileFailure ByteFile::open(const Text& name, platform::MissingFile missing) {
   return adopted;
 }
 
+Outcome<std::uint64_t> ByteFile::size() {
+  if (!isOpen()) {
+    return failedWith<std::uint64_t>(Failure::badFileNameOrNumber);
+  }
+  const platform::FileStatus status = fileSystem().status(descriptor());
+  if (status.error != 0) {
+    return failedWith<std::uint64_t>(transferFailure(status.error));
+  }
+  return {status.size};
+}
+
 Written ByteFile::writeAt(double position, const Text& bytes) {
   Written written = writeBytesAt(position, bytes);
   // Opened for reading only because another program holds the file: its refused write is told

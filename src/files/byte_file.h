@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "base/failure.h"
 #include "base/texts.h"
@@ -44,6 +45,9 @@ class ByteFile : public OpenFile {
   // badFileNameOrNumber while not open, overflow for a position beyond 32 bits,
   // badRecordNumber for one below 1.
   Outcome<Text> readAt(double position, std::size_t count) { return readBytesAt(position, count); }
+  // The size of the file in bytes, now; badFileNameOrNumber while not open, the system's
+  // failure of the status as for a read.
+  Outcome<std::uint64_t> size();
   // Writes all bytes at the position, behind the end growing the file, and says how many the
   // file took: the bytes to put back when a change is undone. diskFull for a partial write or
   // a full disk, pathFileAccessError refused (permissionDenied held) and when the name the

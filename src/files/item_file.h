@@ -28,6 +28,9 @@ class ItemFile : public OpenFile {
   // range (the item is used up all the same).
   Outcome<Text> readText();
   Outcome<Real> readNumber();
+  // Whether the file starts with a UTF-16 byte-order mark: every read of it fails with
+  // pathFileAccessError, and nothing of it is taken (a UTF-8 mark is skipped).
+  bool isUtf16() { return items_ && items_->isUtf16(); }
 
  private:
   void afterClosing() override { items_.reset(); }

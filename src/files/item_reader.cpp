@@ -1,6 +1,7 @@
 #include "files/item_reader.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "files/system_errors.h"
@@ -11,6 +12,9 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 16 * 1024;
 constexpr char kEndOfFileMark = 26;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 // The blanks skipped around a separator; a line end is a separator of its own.
 bool isSeparatorBlank(int c) { return c == ' ' || c == '\t'; }
@@ -122,11 +126,31 @@ bool ItemReader::refill() {
   if (got.error != 0 || got.count < kChunkBytes) {
     ended_ = true;
   }
+  // A byte-order mark is looked for in the file's first bytes only.
+  if (!started_) {
+    started_ = true;
+    const std::string_view first(chunk_);
+    utf16_ = first.starts_with(kUtf16LittleEndianMark) || first.starts_with(kUtf16BigEndianMark);
+    if (first.starts_with(kUtf8Mark)) {
+      next_ = kUtf8Mark.size();
+      if (next_ == chunk_.size()) {
+        return refill();
+      }
+    }
+  }
   return !chunk_.empty();
+}
+
+bool ItemReader::isUtf16() {
+  (void)peek();
+  return utf16_;
 }
 
 template <class TakeItem>
 Outcome<Text> ItemReader::nextItem(TakeItem takeItem) {
+  if (isUtf16()) {
+    return Outcome<Text>::failed(Failure::pathFileAccessError);
+  }
   while (peek() == ' ') {
     take();
   }

@@ -28,6 +28,10 @@ class ItemReader {
   Outcome<Text> nextNumberText();
   // The system's error of the read that failed, 0 when none did.
   int readError() const { return readError_; }
+  // Whether the file starts with a UTF-16 byte-order mark. Its items would all be misread:
+  // every read fails with pathFileAccessError, and nothing of it is taken. A UTF-8 mark at the
+  // start is skipped.
+  bool isUtf16();
 
   // The byte source that the item syntax works on.
   static constexpr int kEnd = -1;
@@ -56,6 +60,8 @@ class ItemReader {
   Text chunk_;
   std::size_t next_ = 0;
   bool ended_ = false;
+  bool started_ = false;
+  bool utf16_ = false;
   int readError_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "data/record_layout.h"
 #include "level/level_record.h"
 
 namespace qv {
@@ -30,11 +31,33 @@ void undoChange(RunContext& run, const LevelLocation& level, ByteFile& levelFile
   run.trap(undone);
 }
 
-// Steps 3 to 5: returns whether the field went in, or stayed as a file that refuses writes
+// Step 3: whether the field's bytes may be written where the record is, as the file stands
+// now: within a ROM image's end, or into a dump that still starts with its signature.
+FileFailure fieldInPlace(const LevelLocation& level, ByteFile& levelFile, double position,
+                         std::size_t count) {
+  if (level.kind == LevelFileKind::dump) {
+    const Outcome<Text> signature = levelFile.readAt(1, kDumpSignature.size());
+    if (!signature.ok()) {
+      return levelFile.lastFailure();
+    }
+    return signature.value == kDumpSignature ? Failure::none : Failure::badRecordNumber;
+  }
+  const Outcome<std::uint64_t> size = levelFile.size();
+  if (!size.ok()) {
+    return levelFile.lastFailure();
+  }
+  const double lastPosition = position + static_cast<double>(count) - 1;
+  return lastPosition <= static_cast<double>(size.value) ? Failure::none : Failure::badRecordNumber;
+}
+
+// Steps 3 to 6: returns whether the field went in, or stayed as a file that refuses writes
 // keeps it.
 bool writeWhole(RunContext& run, const LevelLocation& level, ByteFile& levelFile,
                 ByteFile::Change& change, const HeaderField& field, const Text& bytes) {
   const double position = positionOf(level, field.recordOffset);
+  if (!run.trap(fieldInPlace(level, levelFile, position, bytes.size()))) {
+    return false;
+  }
   Text before;
   if (!run.trap.assign(before, levelFile.readAt(position, bytes.size()))) {
     return false;

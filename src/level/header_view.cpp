@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "base/run_end.h"
+#include "data/game_tables.h"
 #include "level/header_fields.h"
 #include "level/level_record.h"
 
@@ -30,7 +31,12 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& leve
   // values that were never read.
   if (!run.trap(levelFile.open(level.levelFileName, kMustExist),
                 FileToOpen::levelFile(level.levelFileName))) {
-    endRun();
+    endRun(run.trap.endStatus());
+  }
+  // The data files are only ever read: a level file that may be one of them, under any
+  // spelling, is refused before anything can be written into it.
+  if (!run.trap(refuseDataFile(run.files, level.levelFileName))) {
+    endRun(run.trap.endStatus());
   }
   // The five header bytes are read at once, before any is shown; each value is made from its
   // bytes as its field says, the low byte first.

@@ -65,7 +65,7 @@ void drawLevelMap(RunContext& run, const LevelLocation& level, const ObjectTable
   // The level file is the only file open by now. The run's end does not unwind to its holder,
   // so it is closed here, before the end.
   levelFile.close();
-  endRun();
+  endRun(run.trap.endStatus());
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/number_format.h"
 #include "level/field_change.h"
 
 namespace qv {
@@ -47,9 +48,12 @@ void printFailedInserted(RunContext& run, Outcome<Real> stored) {
   }
 }
 
-void announceFailure(RunContext& run, Outcome<Real> stored) {
+// The caller is told too: the field does not hold the typed value.
+void announceFailure(RunContext& run, const LevelLocation& level, Outcome<Real> stored) {
   run.trap(run.console.setColours(kRed, std::nullopt));
   printFailedInserted(run, stored);
+  run.trap.noteFailure(level.levelFileName,
+                       "failed - inserted" + (stored.ok() ? numberToText(stored.value) : Text()));
   run.trap(run.console.playTone(300, 2));
   run.trap(run.console.playTone(200, 2));
 }
@@ -98,7 +102,7 @@ void editHeaderField(RunContext& run, const LevelLocation& level, ByteFile& leve
   if (provesTyped(run, field, newValue, bytes, proven, shown)) {
     announceSuccess(run);
   } else {
-    announceFailure(run, shown);
+    announceFailure(run, level, shown);
   }
   closeEditor(run);
 }

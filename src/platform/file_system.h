@@ -98,6 +98,9 @@ void unlockFile(int descriptor);
 // The directory a name lies in: everything before its last slash (on Windows a backslash
 // too, and a drive's letter and colon stay in front), "." when it has none.
 std::string directoryOf(const std::string& name);
+// The name's last part, the name of the entry in directoryOf(name): what follows its last
+// slash (on Windows a backslash too, or a drive's colon), slashes at its end left out.
+std::string lastNameOf(const std::string& name);
 // Opens the directory a name lies in, for flushing its entries; the names it refuses as
 // openFile does.
 OpenedFile openDirectoryOf(const std::string& name);
@@ -109,13 +112,15 @@ struct TemporaryFile {
 };
 // Creates a new, empty file of a name of its own (".qvedit-" and six characters) in the
 // directory the name lies in, for reading and writing, not handed down, with the access a new
-// file of the user's gets there, as openFile creates one.
+// file of the user's gets there, as openFile creates one (where a file system keeps no
+// permission bits of its own, the mode it gives every file).
 TemporaryFile createFileBeside(const std::string& name);
 // Gives the open file what guards the file of the status: on POSIX systems its owner and
 // group, or the group alone, where the system allows it (a failure to change them is ignored),
 // then its permission bits; on Windows the attributes a user sets (hidden, system, archive,
 // not indexed), the owner and the rights staying those of the directory. 0 or the error number
-// of the permission or attribute change.
+// of the permission or attribute change. A file system that cannot set permission bits (FAT,
+// some network mounts) leaves the file as it made it, which is no failure.
 int takeOwnerAndPermissions(int descriptor, const FileStatus& like);
 // Puts the file from in the place of the name to, at once, replacing what to named (a link
 // itself, never its target); 0 or the error number. Both names are refused as openFile refuses

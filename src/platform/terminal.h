@@ -9,10 +9,27 @@ namespace qv::platform {
 // True when the file descriptor is a terminal.
 bool isTerminal(int fd);
 
+// True when both descriptors are one terminal, so that what goes to either shows on one screen.
+bool isSameTerminal(int fd, int otherFd);
+
 // Whether the terminal on the descriptor draws the screen's escape sequences (ECMA-48): a
 // terminal whose TERM is set and not "dumb" (an editor's shell buffer, some IDE consoles take
 // none); a console that takes virtual-terminal processing.
 bool drawsEscapeSequences(int fd);
+
+// What the terminal is known to lack, as the environment tells it.
+struct TerminalTraits {
+  // false: NO_COLOR is set and not empty, or TERM names a terminal without colour (*-mono,
+  // *-m, vt100, vt102, vt220).
+  bool colours = true;
+  // false: the Linux console (TERM linux, linux-*), which knows no cursor shape sequence.
+  bool cursorShape = true;
+};
+// The traits for the values of TERM and NO_COLOR (nullptr for one that is unset).
+TerminalTraits traitsOf(const char* term, const char* noColor);
+// The traits of the run's terminal, from the process's environment (on Windows NO_COLOR
+// alone: a console's abilities are not named by TERM).
+TerminalTraits terminalTraits();
 
 // Writes all bytes, going on after short writes and interruptions; 0, or the errno value of
 // the write that failed.
@@ -63,13 +80,14 @@ inline constexpr SessionOutput kOutputAsItIs = SessionOutput::asItIs;
 // destructor), exit (atexit), and every signal whose default action ends the process (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGPROF,
 // the real-time signals, faults ...; not SIGXFSZ), whose handlers restore and then take the action
-// the run found; with neither raw input nor a reset output there is nothing to give back, and
-// only SIGINT (the break) is caught. Job control: SIGTSTP gives the terminal back and stops the
-// process's whole group (a wrapper's too), as the terminal's Ctrl-Z does; a run started in the
-// background waits for the terminal as any job does (stopped until fg) and then enters raw
-// mode; when it is continued in the terminal's foreground raw mode comes back (the settings
-// saved afresh). After SIGSTOP, which cannot be caught, the continue brings raw mode back too. One
-// session per process.
+// the run found (on a stack of their own, so a stack overflow's fault is caught too); with
+// neither raw input nor a reset output there is nothing to give back, and only SIGINT (the
+// break) is caught. Job control: SIGTSTP gives the terminal back and stops the process's whole
+// group (a wrapper's too), as the terminal's Ctrl-Z does; a run started in the background waits
+// for the terminal as any job does (stopped until fg) and then enters raw mode; when it is
+// continued in the terminal's foreground raw mode comes back (the settings saved afresh). After
+// SIGSTOP, which cannot be caught, the continue brings raw mode back too. One session per
+// process.
 // On Windows there are no signals and no job control: the console's modes are given back on
 // the normal end, at exit and from the console's control handler (a break outside a prompt, the
 // window closed), which lets a change in progress end first.
@@ -77,7 +95,9 @@ class TerminalSession {
  public:
   // kRawInput: the input is a terminal and is switched to raw mode (no echo, no canonical
   // mode, no signals from keys: Ctrl-C arrives as a byte). kResetOutput: the output is a
-  // terminal and is given the attribute reset and a shown cursor when the run ends.
+  // terminal and is given the attribute reset, the screen below the cursor erased in the
+  // terminal's own colours, a shown cursor and the user's cursor shape (not on the Linux
+  // console: terminalTraits) when the run ends.
   TerminalSession(int inputFd, SessionInput input, int outputFd, SessionOutput output);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -97,6 +117,11 @@ struct TerminalSize {
   int rows = 0;
 };
 TerminalSize terminalSize(int fd);
+
+// How many times the terminal's window was resized so far, while a session with raw input
+// runs (SIGWINCH; a console's size events). A resize ends a read that waits, as a continue
+// does, also one that came since the last read.
+int resizesSoFar();
 
 // Gives the terminal back: the reset bytes to the output, the saved settings to the input.
 // Idempotent, and safe in a signal handler.

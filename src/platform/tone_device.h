@@ -38,6 +38,9 @@ class SoundToneDevice {
   // Drops what is still queued, so the tone ends at once (on an output that mixes ahead, a
   // sound card shared without a sound server, what it has mixed already still plays).
   void stop();
+  // Whether tones sound: the library is loaded and the output opened at the first ask (as at
+  // the first tone); false for the rest of the run once either failed.
+  bool sounds() { return ready(); }
 
  private:
   enum class State { untried, open, silent };

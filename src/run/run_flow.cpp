@@ -102,9 +102,9 @@ void passRestartPoint(RunContext& run, GameTables& tables, Pass pass) {
 
 }  // namespace
 
-void runQvedit(Console& console, OpenFiles& files) {
+void runQvedit(Console& console, OpenFiles& files, FileWitness* witness) {
   GameTables tables;
-  ErrorTrap trap(console);
+  ErrorTrap trap(console, witness);
   RunContext run{console, files, trap};
 
   passRestartPoint(run, tables, Pass::first);

@@ -315,9 +315,6 @@ void KeyDecoder::ground(std::uint8_t byte, Instant now) {
     case 0x0C:
       emit(KeyKind::redraw);
       return;
-    case '\t':
-      emit(KeyKind::character, byte);
-      return;
     default:
       break;
   }

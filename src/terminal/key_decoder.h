@@ -59,7 +59,9 @@ struct Key {
 //   ESC [ P  ESC [ 4 h  Delete and Insert as st sends them outside the keypad's transmit mode.
 //   Ctrl-A, -E, -B, -F, -D
 //                       readline's Home, End, left, right and Del; Ctrl-U, Ctrl-K, Ctrl-W and
-//                       Ctrl-L their own keys. Ctrl-H is Backspace.
+//                       Ctrl-L their own keys. Ctrl-H is Backspace. Tab, like every other
+//                       control byte without a key here, gives none: a tab is never meant
+//                       as part of a name typed at a terminal.
 //   UTF-8               a lead byte collects its continuation bytes; the character becomes its
 //                       PC character 128..255 where there is one, else a refused key. An
 //                       invalid byte or a wait of kEscapeWait ends the collection: the bytes

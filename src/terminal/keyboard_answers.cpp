@@ -65,19 +65,25 @@ bool edit(LineEditor& editor, const Key& key, ScreenOutput& output) {
   return false;
 }
 
-// The cursor's row again up to the cursor, once the run is continued: the device was given to
-// the shell meanwhile, which may have written below.
-void drawRowAgain(const ScreenModel& screen, ScreenOutput& output) {
-  output.deviceReturned();
+// The cursor's row up to the cursor, from where the device's cursor stands.
+void drawRow(const ScreenModel& screen, ScreenOutput& output) {
   for (int column = 1; column < screen.cursorColumn(); ++column) {
     output.printCell(screen.cellAt(screen.cursorRow(), column));
   }
 }
 
+// The cursor's row again up to the cursor, once the run is continued: the device was given to
+// the shell meanwhile, which may have written below.
+void drawRowAgain(const ScreenModel& screen, ScreenOutput& output) {
+  output.deviceReturned();
+  drawRow(screen, output);
+}
+
 }  // namespace
 
-KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs)
-    : input_(input), clock_(clock), jobs_(jobs) {}
+KeyboardAnswers::KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs,
+                                 TerminalWidth& width)
+    : input_(input), clock_(clock), jobs_(jobs), width_(width) {}
 
 TypedAnswer KeyboardAnswers::readAnswer(const ScreenModel& screen, ScreenOutput& output) {
   output.showTypingMode(TypingMode::overwrite);
@@ -93,10 +99,24 @@ TypedAnswer KeyboardAnswers::typeAnswer(const ScreenModel& screen, ScreenOutput&
   bool changed = false;
   bool redrawRow = false;
   std::size_t shownLength = 0;
+  bool shownOnce = false;
   const auto show = [&] {
     output.showAnswer(AnswerView{lead, leadColumn, editor.line(), editor.cursor()});
     shownLength = editor.line().size();
+    shownOnce = true;
   };
+  // The device learns where the answer starts, for a redraw before the first key is shown:
+  // the empty answer, which draws nothing.
+  const auto startShown = [&] {
+    if (!shownOnce) {
+      output.showAnswer(AnswerView{lead, leadColumn, {}, 0});
+      shownOnce = true;
+    }
+  };
+  // A width that changed before the prompt was drawn: the prompt was drawn at it.
+  if (const std::optional<int> columns = width_.takeChanged()) {
+    output.widthChanged(*columns);
+  }
   for (;;) {
     while (const std::optional<Key> key = decoder_.takeKey()) {
       if (key->kind == KeyKind::enter || key->kind == KeyKind::breakKey) {
@@ -124,17 +144,37 @@ TypedAnswer KeyboardAnswers::typeAnswer(const ScreenModel& screen, ScreenOutput&
       }
       changed = edit(editor, *key, output) || changed;
     }
-    if (redrawRow) {
-      // From the prompt's row: the answer may have wrapped, with the cursor rows below it.
-      output.rewindAnswer();
-    }
-    if (jobs_.takeContinued() || redrawRow) {
-      // The prompt's row again, up to the lead cell, and the answer drawn afresh behind it.
-      drawRowAgain(screen, output);
+    if (jobs_.takeContinued()) {
+      // The prompt's row again, up to the lead cell, and the answer drawn afresh behind it, at
+      // the width the terminal has now (it may have been resized while the run was stopped).
+      output.deviceReturned();
+      if (const std::optional<int> columns = width_.takeChanged()) {
+        output.widthChanged(*columns);
+      }
+      drawRow(screen, output);
       output.showTypingMode(modeOf(editor));
+      changed = true;
+      redrawRow = false;  // drawn again already
+    }
+    if (const std::optional<int> columns = width_.takeChanged()) {
+      // The terminal may have cut its rows at the new width, or moved them: the prompt's row
+      // and the answer are drawn again below them, as the answer stands now.
+      startShown();
+      output.widthChanged(*columns);
+      drawRow(screen, output);
+      changed = true;
+      redrawRow = false;  // drawn again already
+    }
+    if (redrawRow) {
+      // From where the prompt's row begins: the answer may have wrapped, with the cursor rows
+      // below it, and what the terminal shows there is drawn again.
+      startShown();
+      output.restartAnswerRow();
+      drawRow(screen, output);
       changed = true;
       redrawRow = false;
     }
+
     // A paste costs one redraw: the typing is drawn once no further byte is waiting.
     if (changed && !moreWaiting_) {
       show();

@@ -3,6 +3,7 @@
 #include "console/answer_source.h"
 #include "terminal/job_control.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_width.h"
 
 namespace qv {
 
@@ -10,12 +11,15 @@ namespace qv {
 // ahead are kept for the prompts that follow; the typing is redrawn only when no further key
 // is waiting, so a paste costs one redraw. Ctrl-Z stops the run as a shell's job; once the run
 // is continued (also after a stop from outside) the prompt's row is drawn again with the
-// answer, and typing goes on where it was. No byte is taken that the run does not use, when
-// the input gives one byte a read: keys typed past the last answer, or past the key that
-// "Hit any key" waits for, stay for the shell.
+// answer, and typing goes on where it was. When the terminal's width changes during an answer
+// (a window resized), the prompt's row and the answer are drawn again on a fresh row, wrapped
+// at the new width; Ctrl-L draws them again from the prompt's row. No byte is taken that the run
+// does not use, when the input gives one byte a read: keys typed past the last answer, or past the
+// key that "Hit any key" waits for, stay for the shell.
 class KeyboardAnswers : public AnswerSource {
  public:
-  KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs = noJobControl());
+  KeyboardAnswers(ByteInput& input, Clock& clock, JobControl& jobs = noJobControl(),
+                  TerminalWidth& width = fixedWidth());
 
   TypedAnswer readAnswer(const ScreenModel& screen, ScreenOutput& output) override;
   void awaitKey(bool dropTypeAhead, const ScreenModel& screen, ScreenOutput& output) override;
@@ -33,6 +37,7 @@ class KeyboardAnswers : public AnswerSource {
   ByteInput& input_;
   Clock& clock_;
   JobControl& jobs_;
+  TerminalWidth& width_;
   KeyDecoder decoder_;
   bool moreWaiting_ = false;
 };

@@ -23,33 +23,38 @@ int backgroundCode(int pcBackground) {
   return 40 + kTerminalColourOf[static_cast<std::size_t>(pcBackground % 8)];
 }
 
-constexpr int kLastColumn = 80;
+constexpr int kScreenColumns = 80;
 // Bytes of an answer update beyond which the cursor is hidden while it is drawn.
 constexpr std::size_t kLongUpdate = 40;
 
 }  // namespace
 
-TerminalRenderer::TerminalRenderer(Write write, std::function<bool()> wasLent, int terminalRows)
+TerminalRenderer::TerminalRenderer(Write write, std::function<bool()> wasLent, int terminalRows,
+                                   TerminalAbilities abilities)
     : write_(std::move(write)),
       wasLent_(std::move(wasLent)),
-      terminalRows_(terminalRows > 0 ? terminalRows : kUnknownRows) {}
+      terminalRows_(terminalRows > 0 ? terminalRows : kUnknownRows),
+      abilities_(abilities) {}
 
 void TerminalRenderer::printCell(const Cell& cell) { putGlyph(cell); }
 
 void TerminalRenderer::endRow(const Cell& blank) {
+  if (lastLineEnds_.end != buffer_.size()) {
+    lastLineEnds_ = LineEnds{buffer_.size(), 0, 0};
+  }
   // A row that scrolls in takes the terminal's current background.
   setBackground(blank);
   buffer_ += "\r\n";
+  ++lastLineEnds_.count;
+  lastLineEnds_.end = buffer_.size();
 }
 
 void TerminalRenderer::clear(const Cell& blank) {
-  if (!screenKept_) {
-    // What the user's shell showed stays in the scrollback: line feeds at the bottom row scroll
-    // every row up into it, where an erase of the display (xterm's) would lose them.
-    buffer_ += "\x1b[" + std::to_string(terminalRows_) + "B" +
-               std::string(static_cast<std::size_t>(terminalRows_), '\n');
-    screenKept_ = true;
-  }
+  // What the screen showed stays in the scrollback, the user's shell before the run as well
+  // as an earlier page of the run: line feeds at the bottom row scroll every row up into it,
+  // where an erase of the display (xterm's) would lose them.
+  buffer_ += "\x1b[" + std::to_string(terminalRows_) + "B" +
+             std::string(static_cast<std::size_t>(terminalRows_), '\n');
   setColours(blank);
   buffer_ += "\x1b[H\x1b[2J";
 }
@@ -58,11 +63,13 @@ void TerminalRenderer::bell() { buffer_ += '\a'; }
 
 void TerminalRenderer::showAnswer(const AnswerView& view) {
   if (!editing_) {
-    // The cursor is right behind the lead cell, as the prompt left it.
+    // The cursor is right behind the lead cell, as the prompt left it: rows are counted from
+    // the one where the prompt's row begins, which wraps at the terminal's width.
     editing_ = true;
-    editCursor_ =
-        EditCursor{0, std::min(view.leadColumn + 1, kLastColumn), view.leadColumn == kLastColumn};
-    lowestEditRow_ = 0;
+    const Place lead = placeOf(static_cast<std::size_t>(view.leadColumn - 1));
+    const bool behind = lead.column == lastColumnOf(lead.row);
+    editCursor_ = EditCursor{lead.row, behind ? lead.column : lead.column + 1, behind};
+    lowestEditRow_ = lead.row;
     shownText_.clear();
   }
   lead_ = view.lead;
@@ -108,7 +115,7 @@ void TerminalRenderer::deviceReturned() {
 }
 
 void TerminalRenderer::showTypingMode(TypingMode mode) {
-  if (mode == shownMode_) {
+  if (mode == shownMode_ || !abilities_.cursorShape) {
     return;
   }
   switch (mode) {
@@ -125,17 +132,65 @@ void TerminalRenderer::showTypingMode(TypingMode mode) {
   shownMode_ = mode;
 }
 
+void TerminalRenderer::widthChanged(int columns) {
+  const int width = columns > 0 ? std::min(columns, kScreenColumns) : kScreenColumns;
+  if (editing_) {
+    // Below the rows the answer was drawn on, as far as the terminal kept them where they
+    // were (a move down stops at the bottom row), onto a fresh row cleared to the end.
+    if (editCursor_.row < lowestEditRow_) {
+      buffer_ += "\x1b[" + std::to_string(lowestEditRow_ - editCursor_.row) + "B";
+    }
+    buffer_ += "\r\n";
+    setColours(lead_);
+    buffer_ += "\x1b[J";
+    editing_ = false;
+  }
+  width_ = width;
+}
+
+void TerminalRenderer::restartAnswerRow() {
+  if (!editing_) {
+    return;
+  }
+  // Everything from the prompt's row down is drawn again: what the terminal shows there now
+  // may not be what was drawn.
+  moveToLinear(0);
+  setColours(lead_);
+  buffer_ += "\x1b[J";
+  editing_ = false;
+}
+
+void TerminalRenderer::giveBack() {
+  // The terminal's own colours before the last line ends, so that a row they scroll in is the
+  // terminal's own, and all below the cursor in them, for what the shell writes next. Line
+  // ends written out already (none of the run's ends leaves them so) scrolled in rows of the
+  // run's background, which the erase below then gives the terminal's own colours, the same.
+  std::size_t lineEnds = 0;
+  if (lastLineEnds_.end == buffer_.size() && lastLineEnds_.count > 0) {
+    lineEnds = lastLineEnds_.count;
+    buffer_.resize(lastLineEnds_.start);
+  }
+  if (shown_) {
+    buffer_ += "\x1b[0m";
+    shown_.reset();
+  }
+  for (; lineEnds > 0; --lineEnds) {
+    buffer_ += "\r\n";
+  }
+  buffer_ += "\x1b[J";
+  lastLineEnds_ = LineEnds{};
+}
+
 void TerminalRenderer::placeCursor(std::size_t position) {
-  const std::size_t linear = static_cast<std::size_t>(leadColumn_ - 1) + position;
-  const int row = static_cast<int>(linear / kLastColumn);
+  const int row = placeOf(static_cast<std::size_t>(leadColumn_ - 1) + position).row;
   if (row <= lowestEditRow_) {
     editMoveTo(position);
     return;
   }
-  // The place is the first cell of a row not reached yet: the cursor waits behind column 80
-  // of the row above, where writing that row's last cell again leaves it.
+  // The place is the first cell of a row not reached yet: the cursor waits behind the last
+  // column of the row above, where writing that row's last cell again leaves it.
   const std::size_t before = position - 1;
-  if (editCursor_.behindColumn80 && editCursor_.row == row - 1) {
+  if (editCursor_.behindLastColumn && editCursor_.row == row - 1) {
     return;
   }
   editMoveTo(before);
@@ -165,11 +220,14 @@ void TerminalRenderer::flush() {
   }
   write_(buffer_);
   buffer_.clear();
+  lastLineEnds_ = LineEnds{};
 }
 
 void TerminalRenderer::setColours(const Cell& cell) {
-  const Shown wanted{foregroundCode(cell.foreground), backgroundCode(cell.background),
-                     cell.foreground >= 16};
+  const bool blinking = cell.foreground >= 16;
+  const Shown wanted = abilities_.colours ? Shown{foregroundCode(cell.foreground),
+                                                  backgroundCode(cell.background), blinking}
+                                          : Shown{0, 0, blinking};
   if (!shown_) {
     shown_ = wanted;
     buffer_ += fullColours();
@@ -198,6 +256,9 @@ void TerminalRenderer::setColours(const Cell& cell) {
 }
 
 std::string TerminalRenderer::fullColours() const {
+  if (!abilities_.colours) {
+    return shown_->blinking ? "\x1b[0;5m" : "\x1b[0m";
+  }
   return "\x1b[0;" + std::string(shown_->blinking ? "5;" : "") +
          std::to_string(shown_->foreground) + ";" + std::to_string(shown_->background) + "m";
 }
@@ -208,7 +269,7 @@ void TerminalRenderer::setBackground(const Cell& cell) {
     return;
   }
   // Only the background matters here: the foreground the terminal has is kept.
-  const int wanted = backgroundCode(cell.background);
+  const int wanted = abilities_.colours ? backgroundCode(cell.background) : 0;
   if (shown_->background != wanted) {
     buffer_ += "\x1b[" + std::to_string(wanted) + "m";
     shown_->background = wanted;
@@ -217,20 +278,21 @@ void TerminalRenderer::setBackground(const Cell& cell) {
 
 void TerminalRenderer::putGlyph(const Cell& cell) {
   setColours(cell);
-  buffer_ += glyphOf(cell.byte);
+  // Without colours, text that could not be seen would show: it stays hidden as blanks.
+  buffer_ += glyphOf(abilities_.colours || isVisible(cell) ? cell.byte : std::uint8_t{' '});
 }
 
 void TerminalRenderer::editPut(const Cell& cell) {
-  if (editCursor_.behindColumn80) {
+  if (editCursor_.behindLastColumn) {
     buffer_ += "\r\n";
     ++editCursor_.row;
     lowestEditRow_ = std::max(lowestEditRow_, editCursor_.row);
     editCursor_.column = 1;
-    editCursor_.behindColumn80 = false;
+    editCursor_.behindLastColumn = false;
   }
   putGlyph(cell);
-  if (editCursor_.column == kLastColumn) {
-    editCursor_.behindColumn80 = true;
+  if (editCursor_.column == lastColumnOf(editCursor_.row)) {
+    editCursor_.behindLastColumn = true;
   } else {
     ++editCursor_.column;
   }
@@ -238,10 +300,31 @@ void TerminalRenderer::editPut(const Cell& cell) {
 
 void TerminalRenderer::editMoveTo(std::size_t position) {
   // position 0 is the lead cell; the answer's characters follow it.
-  const std::size_t linear = static_cast<std::size_t>(leadColumn_ - 1) + position;
-  const int row = static_cast<int>(linear / kLastColumn);
-  const int column = static_cast<int>(linear % kLastColumn) + 1;
-  if (!editCursor_.behindColumn80 && row == editCursor_.row) {
+  moveToLinear(static_cast<std::size_t>(leadColumn_ - 1) + position);
+}
+
+TerminalRenderer::Place TerminalRenderer::placeOf(std::size_t linear) const {
+  // A row of the screen takes as many rows of the terminal as its 80 columns need at the
+  // terminal's width, and the next one begins on a row of its own (its line end is a CR LF),
+  // as the finished answer is printed.
+  const auto screenRow = static_cast<int>(linear / kScreenColumns);
+  const auto column = static_cast<int>(linear % kScreenColumns);
+  return Place{screenRow * rowsPerScreenRow() + column / width_, column % width_ + 1};
+}
+
+int TerminalRenderer::rowsPerScreenRow() const { return (kScreenColumns + width_ - 1) / width_; }
+
+int TerminalRenderer::lastColumnOf(int row) const {
+  const int rows = rowsPerScreenRow();
+  return row % rows == rows - 1 ? kScreenColumns - (rows - 1) * width_ : width_;
+}
+
+void TerminalRenderer::moveToLinear(std::size_t linear) {
+  // linear 0 is the first cell of the prompt's row.
+  const Place place = placeOf(linear);
+  const int row = place.row;
+  const int column = place.column;
+  if (!editCursor_.behindLastColumn && row == editCursor_.row) {
     // On the same row: the shortest of backspaces, a move left, or CR and a move right.
     if (column == editCursor_.column) {
       return;
@@ -262,7 +345,7 @@ void TerminalRenderer::editMoveTo(std::size_t position) {
     editCursor_.column = column;
     return;
   }
-  // Across rows, or from behind column 80 (where terminals differ on what a move does): from
+  // Across rows, or from behind the last column (where terminals differ on what a move does): from
   // column 1 of the cursor's row.
   if (row > lowestEditRow_) {
     // A row the answer has not reached yet is not on the terminal: a move down stops at the

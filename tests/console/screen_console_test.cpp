@@ -4,12 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/run_end.h"
 #include "support/console_fakes.h"
 #include "support/run_end_throws.h"
 #include "terminal/keyboard_answers.h"
+#include "terminal/terminal_width.h"
 #include "transcript/piped_answers.h"
 #include "transcript/transcript_output.h"
 
@@ -110,10 +113,60 @@ TEST(ScreenConsole, CtrlLDrawsThePromptsRowAgainAndTypingGoesOn) {
   b.input.add("ab\x0c");
   b.input.add("c\r");
   EXPECT_EQ("abc", b.console.askText("t"));
-  EXPECT_EQ(1, b.output.returns);
-  // The prompt printed, then drawn again behind the device's return with the answer so far.
-  EXPECT_EQ(0u, b.output.events.find("t? <flush><rewind>t? <answer ab@2>")) << b.output.events;
+  EXPECT_EQ(0, b.output.returns);
+  // The prompt printed, then drawn again from the row's start with the answer so far; the
+  // device is told where the answer starts first, as nothing of it was shown yet.
+  EXPECT_EQ(0u, b.output.events.find("t? <flush><answer @0><restart>t? <answer ab@2>"))
+      << b.output.events;
   EXPECT_EQ("t? abc", b.row(1));
+
+  // Ctrl-L before any key: the row once, from its start.
+  KeyboardBench first;
+  first.input.add("\x0c");
+  first.input.add("x\r");
+  EXPECT_EQ("x", first.console.askText("t"));
+  EXPECT_EQ(0u, first.output.events.find("t? <flush><answer @0><restart>t? <answer @0><flush>"))
+      << first.output.events;
+}
+
+// The terminal's width as a test sets it: each change is told once.
+struct SetWidth : TerminalWidth {
+  std::optional<int> takeChanged() override { return std::exchange(changed, std::nullopt); }
+  std::optional<int> changed;
+};
+
+TEST(ScreenConsole, AWidthChangedDuringAnAnswerDrawsTheRowAndTheAnswerAgain) {
+  FakeClock clock;
+  FakeInput input{&clock};
+  RecordingOutput output;
+  RecordingTone tone;
+  Tones tones{clock, tone, [] {}};
+  SetWidth width;
+  KeyboardAnswers answers{input, clock, noJobControl(), width};
+  ScreenConsole console(output, answers, tones, kOffersKeyAtEnd);
+  input.add("ab");
+  input.addTimeout();  // the wait a resize ended
+  input.add("c\r");
+  input.onRead = [&] {
+    if (input.timeouts.size() == 2) {
+      width.changed = 40;
+    }
+  };
+  EXPECT_EQ("abc", console.askText("t"));
+  // Shown, then the new width, the prompt's row again and the answer drawn afresh behind it.
+  EXPECT_EQ(0u, output.events.find("t? <flush><answer ab@2><flush><width 40>t? <answer ab@2>"))
+      << output.events;
+
+  // A width told before the answer is shown only sets it: nothing is drawn again.
+  RecordingOutput before;
+  SetWidth narrowed;
+  narrowed.changed = 60;
+  KeyboardAnswers narrowAnswers{input, clock, noJobControl(), narrowed};
+  ScreenConsole narrowConsole(before, narrowAnswers, tones, kOffersKeyAtEnd);
+  input.onRead = {};
+  input.add("x\r");
+  EXPECT_EQ("x", narrowConsole.askText("t"));
+  EXPECT_EQ(0u, before.events.find("t? <width 60><flush>")) << before.events;
 }
 
 TEST(ScreenConsole, TheTypingModeIsShownWhileAnAnswerIsTyped) {
@@ -155,7 +208,7 @@ TEST(ScreenConsole, TextAnswersAsTyped) {
     std::string keys;
     const char* answer;
   } kCases[] = {
-      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y\t"},
+      {"y \r", "y"},        {"\"y \"\r", "y "}, {"y\t\r", "y"},
       {"\"a,b\"\r", "a,b"}, {"Y\r", "Y"},       {"\xc3\xa9.nes\r", "\x82.nes"},
   };
   for (const auto& c : kCases) {
@@ -200,11 +253,11 @@ TEST(ScreenConsole, TypingIsShownBeforeTheNextKeyIsAwaited) {
   EXPECT_EQ("t? <flush><answer a@1><flush><rewind>ab|", b.output.events);
 }
 
-TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWithZero) {
+TEST(ScreenConsole, BreakPrintsBehindTheTypedTextAndEndsWith130) {
   KeyboardBench b;
   b.input.add("ab\x03");
   b.input.add("k");
-  EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+  EXPECT_EQ(130, b.endedWith([&b] { (void)b.console.askText("name"); }));
   EXPECT_EQ("name? ab*Break*", b.row(1));
   b.console.finish();
   EXPECT_EQ("Hit any key to return to system", b.row(2));
@@ -244,7 +297,7 @@ TEST(ScreenConsole, AWindowThatClosesWithTheRunWaitsForAKeyOnceAtEveryEnd) {
     b.console.waitBeforeWindowCloses();
     b.input.add("\x03");
     b.input.add("k");
-    EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+    EXPECT_EQ(130, b.endedWith([&b] { (void)b.console.askText("name"); }));
     b.console.finish();
     EXPECT_EQ("Hit any key to return to system", b.row(2));
     EXPECT_EQ("", b.row(3));
@@ -287,7 +340,7 @@ TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
       }
     }
     b.input.add("k");
-    EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askText("name"); }));
+    EXPECT_EQ(130, b.endedWith([&b] { (void)b.console.askText("name"); }));
     b.console.finish();
     EXPECT_EQ(c.reads, b.input.timeouts.size()) << "key " << c.chunks[0].substr(1);
   }
@@ -296,7 +349,7 @@ TEST(ScreenConsole, AKeyThatMeansNothingToTheEditorStillEndsTheWait) {
 TEST(ScreenConsole, BreakWithARedirectedSideDoesNotWaitForAKey) {
   KeyboardBench b(kGivesScreenBackAtOnce);
   b.input.add("\x03");
-  EXPECT_EQ(0, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
+  EXPECT_EQ(130, b.endedWith([&b] { (void)b.console.askNumber("level number?"); }));
   b.console.finish();
   EXPECT_EQ("level number?? *Break*", b.row(1));
   EXPECT_EQ("", b.row(2));
@@ -372,7 +425,9 @@ struct PipeBench {
   RecordingTone tone;
   Tones tones{clock, tone, [] {}};
   PipedAnswers answers{input};
-  ScreenConsole console{output, answers, tones, kGivesScreenBackAtOnce};
+  std::string toCaller;
+  ScreenConsole console{output, answers, tones, kGivesScreenBackAtOnce,
+                        [this](std::string_view line) { toCaller += line; }};
 };
 
 TEST(ScreenConsole, PipedLinesAreAnswersEchoedAsTyped) {
@@ -387,28 +442,84 @@ TEST(ScreenConsole, PipedLinesAreAnswersEchoedAsTyped) {
       p.transcript());
 }
 
-TEST(ScreenConsole, PipedLinesKeepOtherBytesAndOnly255OfThem) {
+TEST(ScreenConsole, PipedLinesKeepOtherBytesAndUpTo255OfThem) {
   struct {
     std::string bytes;
     std::string answer;
   } kCases[] = {
       {"a\rb\n", "a\rb"},
       {"\x1b[D\x03\x7f\n", "\x1b[D\x03\x7f"},
-      {std::string(300, 'a') + "\r\n", std::string(255, 'a')},
       {std::string(255, 'a') + "\r\n", std::string(255, 'a')},
       {std::string(254, 'a') + "\r\n", std::string(254, 'a')},
-      {std::string(255, 'a') + "\r\r\n", std::string(255, 'a')},
       {"\n", ""},
+      // A last line that ends in a carriage return alone is taken without it.
+      {"abc\r", "abc"},
+      {std::string(255, 'a') + "\r", std::string(255, 'a')},
   };
   for (const auto& c : kCases) {
     PipeBench p(c.bytes);
     EXPECT_EQ(c.answer, p.console.askText("t")) << c.bytes.size() << " bytes";
   }
-  PipeBench p(std::string(300, 'b') + "\n");
+  PipeBench p(std::string(255, 'b') + "\n");
   (void)p.console.askText("t");
   EXPECT_EQ("t? " + std::string(77, 'b') + "\n" + std::string(80, 'b') + "\n" +
                 std::string(80, 'b') + "\n" + std::string(18, 'b') + "\n",
             p.transcript());
+}
+
+// A line longer than any answer ends the run at its question, with nothing of it taken: the
+// transcript ends the prompt's row, the caller is told the question and why.
+TEST(ScreenConsole, PipedLineLongerThan255CharactersEndsTheRunAtItsQuestion) {
+  for (const std::string& line : {std::string(256, 'a'), std::string(255, 'a') + "\r\r",
+                                  std::string(300, '0') + "777", std::string(100000, 'b')}) {
+    PipeBench p(line + "\nnext\n");
+    EXPECT_EQ(255, p.endedWith([&p] { (void)p.console.askText("change time"); })) << line.size();
+    p.console.finish();
+    EXPECT_EQ("change time? \n", p.transcript());
+    EXPECT_EQ(
+        "qvedit: standard input: a line longer than 255 characters, at prompt \"change time\"\n",
+        p.toCaller);
+  }
+}
+
+// The mark some editors write at the start of a UTF-8 file is skipped, however it came in; one
+// of UTF-16 ends the run at the first question, before anything is used.
+TEST(ScreenConsole, PipedByteOrderMarks) {
+  for (const std::vector<std::string>& chunks :
+       std::vector<std::vector<std::string>>{{"\xEF\xBB\xBFr\nq\n"},
+                                             {"\xEF", "\xBB", "\xBF", "r\nq\n"},
+                                             {"\xEF\xBB", "\xBFr\n", "q\n"}}) {
+    PipeBench p("");
+    for (const std::string& chunk : chunks) {
+      p.input.add(chunk);
+    }
+    EXPECT_EQ("r", p.console.askText("t")) << chunks.size();
+    EXPECT_EQ("q", p.console.askText("t")) << chunks.size();
+  }
+  // Only at the start: later, the same bytes are an answer's characters.
+  PipeBench later("r\n\xEF\xBB\xBFq\n");
+  EXPECT_EQ("r", later.console.askText("t"));
+  EXPECT_EQ("\xEF\xBB\xBFq", later.console.askText("t"));
+  // A line that is no more than a mark's first byte is an answer too.
+  PipeBench lone("\xEF\n");
+  EXPECT_EQ("\xEF", lone.console.askText("t"));
+  for (const std::string& utf16 :
+       {std::string("\xFF\xFEr\0\n\0", 6), std::string("\xFE\xFF\0r\0\n", 6)}) {
+    PipeBench p(utf16);
+    EXPECT_EQ(255, p.endedWith([&p] { (void)p.console.askText("file mode"); }));
+    p.console.finish();
+    EXPECT_EQ("file mode? \n", p.transcript());
+    EXPECT_EQ(
+        "qvedit: standard input: UTF-16: save it as UTF-8 or ASCII, at prompt \"file mode\"\n",
+        p.toCaller);
+  }
+}
+
+TEST(ScreenConsole, InputPastEndIsToldToTheCaller) {
+  PipeBench p("");
+  EXPECT_EQ(255, p.endedWith([&p] { (void)p.console.askText("change time"); }));
+  EXPECT_EQ("qvedit: error code 62: Input past end of file at prompt \"change time\"\n",
+            p.toCaller);
 }
 
 TEST(ScreenConsole, PipedUtf8OfPcCharactersIsOneCharacterEachAndEchoedAsItsGlyph) {
@@ -449,8 +560,12 @@ TEST(ScreenConsole, PipedAnswerLimitCountsCharacters) {
         if (!typed.empty() && typed.back() == '\r') {
           typed.pop_back();
         }
-        typed.resize(std::min<std::size_t>(typed.size(), 255));
         PipeBench p(line + tail + "\nnext\n");
+        if (typed.size() > 255) {
+          EXPECT_EQ(255, p.endedWith([&p] { (void)p.console.askText("t"); }))
+              << count << " of " << piece.bytes.size();
+          continue;
+        }
         EXPECT_EQ(typed, p.console.askText("t")) << count << " of " << piece.bytes.size();
         EXPECT_EQ("next", p.console.askText("t"));
       }
@@ -475,14 +590,14 @@ TEST(ScreenConsole, PipedAnswerSplitAcrossReads) {
 TEST(ScreenConsole, InterruptWhilePipedAnswerIsReadIsTheBreak) {
   PipeBench p("");
   p.input.addInterrupt();
-  EXPECT_EQ(0, p.endedWith([&p] { (void)p.console.askText("name"); }));
+  EXPECT_EQ(130, p.endedWith([&p] { (void)p.console.askText("name"); }));
   p.console.finish();
   EXPECT_EQ("name? *Break*\n", p.transcript());
 
   // What had come of the line when the break came was typed: "*Break*" follows it.
   PipeBench partly("ab");
   partly.input.addInterrupt();
-  EXPECT_EQ(0, partly.endedWith([&partly] { (void)partly.console.askText("name"); }));
+  EXPECT_EQ(130, partly.endedWith([&partly] { (void)partly.console.askText("name"); }));
   partly.console.finish();
   EXPECT_EQ("name? ab*Break*\n", partly.transcript());
 }

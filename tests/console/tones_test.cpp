@@ -48,6 +48,31 @@ TEST(Tones, RefusesFrequenciesAndDurationsOutOfRange) {
   }
 }
 
+// Where no tone can sound (a scripted run, no sound device or library, a device that failed
+// on the way), nothing waits for one: the run goes at once, and the device is not asked.
+TEST(Tones, NothingWaitsForTonesThatCannotSound) {
+  struct SilentTone : test::RecordingTone {
+    bool sounds() override { return soundsNow; }
+    bool soundsNow = false;
+  };
+  test::FakeClock clock;
+  SilentTone device;
+  int waitsAnnounced = 0;
+  Tones tones{clock, device, [&waitsAnnounced] { ++waitsAnnounced; }};
+  for (const int frequency : {500, 700, 300, 200, 0}) {
+    EXPECT_EQ(Failure::none, tones.play(frequency, 2));
+  }
+  EXPECT_EQ(Failure::illegalFunctionCall, tones.play(36, 2)) << "the limits hold all the same";
+  EXPECT_TRUE(clock.sleeps.empty());
+  EXPECT_EQ(0, waitsAnnounced);
+  EXPECT_TRUE(device.calls.empty());
+  // A device that sounds again keeps the timing from its first tone on.
+  device.soundsNow = true;
+  ASSERT_EQ(Failure::none, tones.play(500, 2));
+  ASSERT_EQ(Failure::none, tones.play(700, 2));
+  EXPECT_EQ(1u, clock.sleeps.size());
+}
+
 TEST(Tones, AFurtherToneWaitsForTheOneSounding) {
   ToneBench bench;
   ASSERT_EQ(Failure::none, bench.tones.play(500, 2));

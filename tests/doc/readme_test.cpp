@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "support/count_of.h"
 #include "support/pipe_run.h"
 #include "support/temp_dir.h"
+#include "support/workspace.h"
 
 namespace qv::test {
 namespace {
@@ -239,7 +241,86 @@ TEST(Readme, TheRecipesWorkOnTheDemo) {
   EXPECT_NE(std::string::npos, dir.read("level1.txt").find(" time limit 300 \n"));
   EXPECT_NE(std::string::npos, dir.read("level2.txt").find(" time limit 600 \n"));
   EXPECT_NE(std::string::npos, dir.read("castle5.txt").find(" time limit 180 \n"));
-  EXPECT_TRUE(shows("status 255\nInput past end of file at prompt \"change time\"\n")) << out;
+  EXPECT_TRUE(shows("level 2 changed\n")) << out;
+  EXPECT_TRUE(shows(
+      "status 255\nqvedit: error code 62: Input past end of file at prompt \"change time\"\n"))
+      << out;
+}
+
+// The recipe that lists the located levels, on a level index written every way qvedit reads
+// one (a byte-order mark, empty lines, commas, blanks, LF and CR alone), agrees with what
+// qvedit itself finds for each of the 98 levels: located or not, and which record.
+TEST(Readme, TheLocatedLevelsAreTheLevelsQveditLocates) {
+  std::string recipe;
+  for (const std::string& block : blocksOf("Recipes", "sh")) {
+    if (block.find("> located.txt") != std::string::npos) {
+      recipe = block;
+    }
+  }
+  ASSERT_FALSE(recipe.empty()) << "no recipe writes located.txt";
+  Workspace ws;
+  ws.writeFiles();
+  // Items 1 to 98 name records of levels 1 to 12 in a shuffled order, or none.
+  std::vector<std::string> items;
+  for (int k = 1; k <= 98; ++k) {
+    items.push_back(k % 3 == 0 ? "0" : std::to_string(RomImage::offsetOf(1 + (k * 5) % 12)));
+  }
+  std::string levels = "\xEF\xBB\xBF";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    switch (i % 7) {
+      case 0:
+        levels += items[i] + "\r\n";
+        break;
+      case 1:
+        levels += "\r\n";  // an empty line is an item of its own
+        levels += items[i] + "\n";
+        break;
+      case 2:
+        levels += "  " + items[i] + " ,";  // a comma ends an item, blanks around it too
+        break;
+      case 3:
+        levels += items[i] + "\r";
+        break;
+      case 4:
+        levels += items[i] + " ";  // blanks between two numbers part them
+        break;
+      case 5:
+        levels += items[i] + " \r\n\n";
+        break;
+      default:
+        levels += items[i] + ",\r\n";
+        break;
+    }
+  }
+  ws.dir.write(kLevelIndexName, levels);
+  const PipeRunResult listed =
+      runScript(ws.dir.path(), recipe.substr(0, recipe.find("cat located.txt")));
+  ASSERT_EQ(0, listed.exitStatus) << listed.errors;
+  std::map<int, std::size_t> located;
+  std::istringstream lines(ws.dir.read("located.txt"));
+  int level = 0;
+  std::size_t offset = 0;
+  std::string hex;
+  while (lines >> level >> offset >> hex) {
+    located[level] = offset;
+    std::ostringstream inHex;
+    inHex << "0x" << std::hex << offset;
+    EXPECT_EQ(inHex.str(), hex) << level;
+  }
+  for (int k = 1; k <= 98; ++k) {
+    const PipeRunResult run =
+        runPiped(ws.dir.path(), "r\n\n" + std::to_string(k) + "\nn\nn\nn\nn\n");
+    const std::size_t at = run.output.find(" time limit ");
+    if (at == std::string::npos) {
+      EXPECT_NE(std::string::npos, run.output.find("has not been found yet")) << k;
+      EXPECT_EQ(0u, located.count(k)) << "level " << k << " is not located";
+      continue;
+    }
+    // The standard record of level j has the time limit 300 + j.
+    const int recordOf = std::stoi(run.output.substr(at + 12)) - 300;
+    ASSERT_EQ(1u, located.count(k)) << "level " << k << " is located";
+    EXPECT_EQ(RomImage::offsetOf(recordOf), located[k]) << "level " << k;
+  }
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(LevelDumpExport, NamesTheDumpFromTheNumberAsTyped) {
 TEST_F(LevelDumpExport, AsksOnlyTheNumberAgainUntilTheLevelIsLocated) {
   // 0 and 99 are never located; 40000 does not round into 16 bits and is reported first.
   DumpRun run({"rom.nes", "castle", "0", "99", "40000", "5"});
-  EXPECT_EQ(0, exportWith(run));
+  EXPECT_EQ(1, exportWith(run));
 
   const std::string again = "the data for that level has not been found yet. try again.\n";
   EXPECT_EQ(
@@ -150,7 +150,7 @@ TEST_F(LevelDumpExport, AMissingRomImageEndsTheRunBeforeTheDumpIsTouched) {
   levels_[6] = 512;
   for (const std::string number : {"5", "6"}) {
     DumpRun run({"nosuch.nes", "castle", number});
-    EXPECT_EQ(0, exportWith(run));
+    EXPECT_EQ(1, exportWith(run));
     EXPECT_EQ(
         "original quorvanestone rom? nosuch.nes\n6 letter level name? castle\n"
         "level number?? " +
@@ -166,13 +166,13 @@ TEST_F(LevelDumpExport, ARomImageThatCannotBeOpenedIsReportedOnceAndEndsTheRun) 
   std::filesystem::create_directory(dir_.path() / "folder.nes");
   for (const char* rom : {"", "nodir/rom.nes", "folder.nes"}) {
     DumpRun run({rom, "castle", "5"});
-    EXPECT_EQ(0, exportWith(run)) << rom;
+    EXPECT_EQ(1, exportWith(run)) << rom;
     EXPECT_EQ(1u, run.reports()) << rom << "\n" << run.console.transcript();
     EXPECT_EQ(std::string::npos, run.console.transcript().find("success!")) << rom;
     EXPECT_FALSE(dir_.exists("castle5.ono")) << rom;
   }
   DumpRun empty({"", "castle", "5"});
-  EXPECT_EQ(0, exportWith(empty));
+  EXPECT_EQ(1, exportWith(empty));
   EXPECT_NE(std::string::npos, empty.console.transcript().find("ERROR CODE 52 \n"));
 }
 
@@ -182,7 +182,7 @@ TEST_F(LevelDumpExport, RefusesToCopyAFileOntoItself) {
   ASSERT_EQ(0, link("castle5.ono", "linked.nes"));
   for (const char* rom : {"castle5.ono", "linked.nes"}) {
     DumpRun run({rom, "castle", "5"});
-    EXPECT_EQ(0, exportWith(run)) << rom;
+    EXPECT_EQ(1, exportWith(run)) << rom;
     const std::string transcript = run.console.transcript();
     EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 75 \n",
               transcript.substr(transcript.find("level number?? 5\n") + 17))
@@ -209,7 +209,7 @@ TEST_F(LevelDumpExport, ADumpThatCannotBeWrittenIsReportedWithoutSuccess) {
       continue;  // root writes a read-only file all the same
     }
     DumpRun run({"rom.nes", c.levelName, "5"});
-    EXPECT_EQ(0, exportWith(run)) << c.what;
+    EXPECT_EQ(1, exportWith(run)) << c.what;
     EXPECT_EQ(1u, run.reports()) << c.what << "\n" << run.console.transcript();
     EXPECT_EQ(std::string::npos, run.console.transcript().find("success!")) << c.what;
   }
@@ -227,7 +227,7 @@ TEST_F(LevelDumpExport, ADumpTheDiskDidNotTakeLeavesTheDirectoryAsItWas) {
   for (const char* number : {"5", "6"}) {
     auto failingDisk = test::FaultyFileSystem::failingEvery(platform::FileCall::flushFile, EIO);
     DumpRun run({"rom.nes", "castle", number}, failingDisk);
-    EXPECT_EQ(0, exportWith(run)) << number;
+    EXPECT_EQ(1, exportWith(run)) << number;
     const std::string transcript = run.console.transcript();
     EXPECT_EQ("UNEXPECTED ERROR\nERROR CODE 75 \n",
               transcript.substr(transcript.find("level number?? ") + 17))

@@ -80,7 +80,7 @@ TEST_F(LevelDumpOpen, LooksAtTheFirst16BytesOnly) {
       EXPECT_EQ("level.ono", opened.dump->levelFileName) << c.what;
       EXPECT_EQ(17, opened.dump->recordBase) << c.what;
     } else {
-      EXPECT_EQ(0, opened.ended) << c.what;
+      EXPECT_EQ(1, opened.ended) << c.what;
       EXPECT_EQ("\nindivdual level name? level.ono\nNot a level dump!\n", transcript) << c.what;
       EXPECT_FALSE(opened.dump) << c.what;
     }
@@ -92,7 +92,7 @@ TEST_F(LevelDumpOpen, LooksAtTheFirst16BytesOnly) {
 
 TEST_F(LevelDumpOpen, ANameThatDoesNotExistIsNoDumpAndIsNotCreated) {
   DumpRun run({"nosuch.ono"});
-  EXPECT_EQ(0, openWith(run).ended);
+  EXPECT_EQ(1, openWith(run).ended);
   EXPECT_EQ("\nindivdual level name? nosuch.ono\nNot a level dump!\n", run.console.transcript());
   EXPECT_TRUE(run.console.tones.empty());
   EXPECT_FALSE(dir_.exists("nosuch.ono"));
@@ -104,7 +104,7 @@ TEST_F(LevelDumpOpen, ANameThatCannotBeOpenedIsReportedOnce) {
   for (const char* name : {"", "folder.ono", "nodir/level.ono"}) {
     DumpRun run({name});
     const Opened opened = openWith(run);
-    EXPECT_EQ(0, opened.ended) << name;
+    EXPECT_EQ(1, opened.ended) << name;
     const std::string transcript = run.console.transcript();
     EXPECT_EQ(1u, run.reports()) << name << "\n" << transcript;
     EXPECT_EQ("Not a level dump!\n", transcript.substr(transcript.size() - 18)) << name;
@@ -112,7 +112,7 @@ TEST_F(LevelDumpOpen, ANameThatCannotBeOpenedIsReportedOnce) {
     EXPECT_FALSE(opened.dump) << name;
   }
   DumpRun empty({""});
-  EXPECT_EQ(0, openWith(empty).ended);
+  EXPECT_EQ(1, openWith(empty).ended);
   EXPECT_EQ("\nindivdual level name? \nUNEXPECTED ERROR\nERROR CODE 52 \nNot a level dump!\n",
             empty.console.transcript());
   EXPECT_FALSE(dir_.exists("nodir"));

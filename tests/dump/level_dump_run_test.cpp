@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dump/dump_run.h"
+#include "fault/directory_snapshot.h"
 #include "files/open_files.h"
 #include "run/run_flow.h"
 #include "support/count_of.h"
@@ -98,6 +99,27 @@ TEST_F(LevelDumpRun, AnExportedLevelOpensWithTheHeaderAndMapOfTheRomImage) {
 
 // Dumps written before held zeros for record offsets 5 to 15: they open as they always did,
 // the cell ahead of the map drawn as the empty slot 0.
+// On every system, whether its file system heeds case or not (Windows' does not): the dump is
+// never the ROM image under another spelling, and no data file is ever a level file.
+TEST_F(LevelDumpRun, NeitherTheRomImageNorADataFileIsWrittenUnderAnyName) {
+  ws_.dir.write("x1.ono", ws_.rom.bytes());
+  const auto before = test::snapshotOf(ws_.dir.path());
+  const std::deque<std::string> kRuns[] = {
+      {"c", "x1.ono", "X", "1"},
+      {"c", "x1.ono", "x", "1"},
+      {"r", "levels.dat", "1", "y", "600", "n", "n", "n"},
+      {"r", "qvobj2.dat", "1", "y", "600", "n", "n", "n"},
+      {"o", "levels.dat", "y", "600", "n", "n", "n"},
+  };
+  for (const auto& answers : kRuns) {
+    SCOPED_TRACE(answers[1]);
+    const WholeRun run = runWith(answers);
+    const std::string transcript = run.console.transcript();
+    EXPECT_EQ(0u, countOf(transcript, "success!")) << transcript;
+    EXPECT_EQ(before, test::snapshotOf(ws_.dir.path())) << transcript;
+  }
+}
+
 TEST_F(LevelDumpRun, ADumpWithoutRecordOffsetsFiveToFifteenOpensAsBefore) {
   std::string dump = newDumpOf(ws_.rom.bytes(), RomImage::offsetOf(5));
   dump.replace(kDumpSignature.size() + 5, 11, std::string(11, '\0'));

@@ -112,7 +112,7 @@ TEST(DataFiles, AMissingOneEndsTheRunBelowTheBannerBeforeTheMenu) {
     ws.writeFiles();
     std::filesystem::remove(ws.dir.path() / missing);
     PtySession s(ws.dir.path());
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(1, s.waitForExit());
     EXPECT_TRUE(cellsShow(s, 5, 1, kFrame, kRed, kBlack));
     EXPECT_EQ("-------", s.rowText(7));
     EXPECT_TRUE(cellsShow(s, 9, 1, "PLEASE RUN QVPREP.EXE FIRST!", kLightGrey, kBlack));

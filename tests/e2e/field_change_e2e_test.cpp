@@ -38,7 +38,7 @@ TEST(FieldChangeE2e, AfterAChangeAnotherRunMayLockTheFileAndABreakStillEndsTheRu
   ASSERT_TRUE(s.waitForText("change crystal requirement? *Break*"));
   ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
   s.send("k");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
   expectTerminalGivenBack(s);
   ws.rom.setHeader(1, {0x58, 0x02, 1, 1, 1});
   EXPECT_EQ(ws.rom.bytes(), ws.dir.read(kDefaultRomName));

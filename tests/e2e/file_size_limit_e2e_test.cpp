@@ -30,7 +30,7 @@ TEST(FileSizeLimitE2e, AWritePastTheLimitIsReportedAndTheTerminalGivenBack) {
   s.sendLine("n");
   ASSERT_TRUE(s.waitForText("change y start pos? "));
   s.sendLine("n");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(1, s.waitForExit());
   EXPECT_EQ("", termiosDifferences(s.termiosBefore(), s.termiosNow()));
   // The low byte that went in was put back: the time limit is the old one.
   EXPECT_EQ(ws.rom.bytes(), ws.dir.read(kDefaultRomName));

@@ -150,7 +150,7 @@ TEST(JobControlE2e, StopAndFgInAJobControlShellLeaveTheTerminalRightAtEveryPoint
       EXPECT_TRUE(s.cursor().visible);
       EXPECT_EQ(kDefaultColour, s.pen().foreground);
       s.sendLine("exit");
-      EXPECT_EQ(0, s.waitForExit());
+      EXPECT_EQ(130, s.waitForExit());
     }
   }
 }
@@ -218,7 +218,7 @@ TEST(JobControlE2e, CtrlZLeavesTheAnswerWholeForTheShell) {
     s.send("k");
     ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
     s.sendLine("exit");
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(130, s.waitForExit());
   }
 }
 
@@ -282,7 +282,7 @@ TEST(JobControlE2e, AContinueInTheBackgroundDrawsNothingOverTheShell) {
       s.send("k");
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       s.sendLine("exit");
-      EXPECT_EQ(0, s.waitForExit());
+      EXPECT_EQ(130, s.waitForExit());
     }
   }
 }
@@ -328,7 +328,8 @@ TEST(JobControlE2e, OneCtrlZStopsTheWholeJobUnderAWrapper) {
       ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
       EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
       s.sendLine("exit");
-      EXPECT_EQ(0, s.waitForExit());
+      // The shell ends with the status of the last command: time passes qvedit's on.
+      EXPECT_EQ(byTime ? 130 : 0, s.waitForExit());
     }
   }
 }
@@ -375,7 +376,7 @@ TEST(JobControlE2e, StartedInTheBackgroundItRunsRawOnceBroughtToTheForeground) {
     ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kShellPrompt; }, "the shell"));
     EXPECT_EQ("", termiosDifferences(shellSettings, s.termiosNow()));
     s.sendLine("exit");
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(130, s.waitForExit());
   }
 }
 

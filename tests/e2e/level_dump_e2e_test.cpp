@@ -120,13 +120,13 @@ TEST(LevelDumpE2e, MissingFilesLeaveNothingBehind) {
     ASSERT_TRUE(s.waitForText("level number?? "));
     s.sendLine(std::to_string(kLevel));
     ASSERT_TRUE(s.waitForText("nosuch.nes does not exist. Try a diffrent file name."));
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(1, s.waitForExit());
   }
   PtySession s(ws.dir.path());
   choose(s, "o", "indivdual level name? ");
   s.sendLine("nosuch.ono");
   ASSERT_TRUE(s.waitForText("Not a level dump!"));
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(1, s.waitForExit());
   EXPECT_EQ(0, rowWith(s, "ERROR"));
   EXPECT_FALSE(ws.dir.exists(kDumpName));
   EXPECT_FALSE(ws.dir.exists("nosuch.nes"));

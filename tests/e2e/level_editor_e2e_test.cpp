@@ -66,7 +66,7 @@ TEST(LevelEditorE2e, ShowsTheHeaderEditsATimeAndDrawsTheMapInColour) {
   s.sendLine("n");
   ASSERT_TRUE(s.waitForText("change y start pos? "));
   s.sendLine("n");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(1, s.waitForExit());
 
   const int lead = rowWith(s, "change y start pos? n") + 1;
   ASSERT_NE(1, lead) << s.screenDump();
@@ -113,7 +113,7 @@ TEST(LevelEditorE2e, ColourOutOfRangeIsReportedInTheMiddleOfTheRow) {
   s.sendLine("n");
   s.sendLine("n");
   s.sendLine("n");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(1, s.waitForExit());
   const int row0 = rowWith(s, "change y start pos? n") + 2;
   ASSERT_NE(2, row0) << s.screenDump();
   EXPECT_EQ("A0A0A0A0A0A0UNEXPECTED ERROR", s.rowText(row0));

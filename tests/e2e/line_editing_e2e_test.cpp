@@ -105,7 +105,7 @@ TEST(LineEditing, TheCursorsShapeShowsWhetherTypingInserts) {
   ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
   EXPECT_EQ("0", lastCursorShape(s.rawOutput())) << "the user's own at Hit any key";
   s.send("k");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
   EXPECT_EQ("0", lastCursorShape(s.rawOutput()));
 }
 

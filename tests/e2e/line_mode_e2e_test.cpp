@@ -53,7 +53,7 @@ TEST(LineModeE2e, ADumbOrNarrowTerminalGetsThePlainTranscriptAndItsOwnEcho) {
     s.send("ab");
     ASSERT_TRUE(s.waitUntil([&] { return cursorRowText(s) == kRomPrompt + "ab"; }, "ab"));
     s.send("\x03");
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(130, s.waitForExit());
     EXPECT_EQ(std::string::npos, s.rawOutput().find('\x1b'));
     EXPECT_EQ(std::string::npos, s.rawOutput().find("Hit any key"));
     EXPECT_NE(std::string::npos, s.rawOutput().find("*Break*"));
@@ -62,8 +62,9 @@ TEST(LineModeE2e, ADumbOrNarrowTerminalGetsThePlainTranscriptAndItsOwnEcho) {
 }
 
 // A terminal of 80 columns or more, or one that tells no size, has the screen drawn and keys
-// read raw, also once it is made narrower during the run.
-TEST(LineModeE2e, AWideOrUnsizedTerminalIsDrawnAndAResizeChangesNothing) {
+// read raw, also once it is made narrower during the run: the plain dialogue is chosen at the
+// start only.
+TEST(LineModeE2e, AWideOrUnsizedTerminalIsDrawnAndStaysDrawnAfterAResize) {
   struct {
     const char* what;
     PtySize size;
@@ -90,7 +91,7 @@ TEST(LineModeE2e, AWideOrUnsizedTerminalIsDrawnAndAResizeChangesNothing) {
     s.send("\x03");
     ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
     s.send("k");
-    EXPECT_EQ(0, s.waitForExit());
+    EXPECT_EQ(130, s.waitForExit());
     expectTerminalGivenBack(s);
   }
 }
@@ -121,7 +122,7 @@ TEST(LineModeE2e, WithTheOutputRedirectedTheTypingIsSeenAndTheTranscriptKeepsThe
   s.send("ab");
   ASSERT_TRUE(s.waitUntil([&] { return s.rowText(2) == "ab"; }, "the echo of ab"));
   s.send("\x03");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
   const std::string transcript = fileText(ws.dir.path() / "out.txt");
   EXPECT_NE(std::string::npos, transcript.find(kModePrompt + std::string("r\n")));
   // One line end after the break, and no wait for a key.

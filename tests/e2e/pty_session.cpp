@@ -51,7 +51,14 @@ long millisecondsUntil(Clock::time_point deadline) {
 }  // namespace
 
 PtySession::PtySession(const std::filesystem::path& workingDirectory,
-                       std::vector<std::string> command, PtySize reportedSize) {
+                       std::vector<std::string> command, PtySize reportedSize,
+                       std::optional<PtySize> windowSize)
+    : emulator_([this](std::string_view answer) { answerProgram(answer); },
+                windowSize ? windowSize->rows : kRows,
+                windowSize ? windowSize->columns : kColumns) {
+  if (windowSize) {
+    reportedSize = *windowSize;
+  }
   winsize size{};
   size.ws_row = static_cast<unsigned short>(reportedSize.rows);
   size.ws_col = static_cast<unsigned short>(reportedSize.columns);
@@ -80,7 +87,7 @@ PtySession::PtySession(const std::filesystem::path& workingDirectory,
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view variable(*entry);
     if (!variable.starts_with("TERM=") && !variable.starts_with("COLUMNS=") &&
-        !variable.starts_with("LINES=")) {
+        !variable.starts_with("LINES=") && !variable.starts_with("NO_COLOR=")) {
       environment.emplace_back(variable);
     }
   }
@@ -107,6 +114,11 @@ void PtySession::resize(PtySize reportedSize) {
   size.ws_col = static_cast<unsigned short>(reportedSize.columns);
   // Set on the master, the kernel signals the pty's foreground process group.
   ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::resizeWindow(PtySize size) {
+  emulator_.resize(size.rows, size.columns);
+  resize(size);
 }
 
 PtySession::~PtySession() {
@@ -423,6 +435,21 @@ void expectTerminalGivenBack(const PtySession& session) {
   EXPECT_FALSE(pen.blink);
   EXPECT_FALSE(pen.reverse);
   EXPECT_TRUE(session.cursor().visible);
+  // From the cursor on, the screen is in the terminal's own colours, for what the shell
+  // writes next: a row the run's last line end scrolled in too.
+  const CursorState cursor = session.cursor();
+  for (int row = cursor.row; row <= session.rows(); ++row) {
+    for (int column = row == cursor.row ? cursor.column : 1; column <= session.columns();
+         ++column) {
+      const ScreenCell cell = session.cell(row, column);
+      if (cell.background != kDefaultColour || cell.chars != U" ") {
+        ADD_FAILURE() << "row " << row << ", column " << column << " after the run shows \""
+                      << utf8Of(cell.chars) << "\" on " << cell.background << "; screen:\n"
+                      << session.screenDump();
+        return;
+      }
+    }
+  }
 }
 
 }  // namespace qv::test

@@ -16,13 +16,15 @@
 
 namespace qv::test {
 
-// The size a pty reports to its program (TIOCGWINSZ); the emulator stays 80 x 25 whatever it is.
+// The size a pty reports to its program (TIOCGWINSZ); the emulator stays 80 x 25 whatever it
+// is, unless the session is given a window size.
 struct PtySize {
   int rows = TerminalEmulator::kRows;
   int columns = TerminalEmulator::kColumns;
 };
 
-// Runs a program in a pseudo-terminal of 80 x 25 (TERM=xterm-256color) and feeds everything
+// Runs a program in a pseudo-terminal of 80 x 25 (TERM=xterm-256color, NO_COLOR unset) and
+// feeds everything
 // it writes into a terminal emulator (support/terminal_emulator.h), so that a test sees the screen
 // as a user would: cells, colours, the cursor, rows that scrolled away, and the pty's settings
 // before and after.
@@ -36,10 +38,11 @@ class PtySession {
   static constexpr int kColumns = TerminalEmulator::kColumns;
   static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
-  // Starts the command (qvedit itself unless told otherwise) in workingDirectory.
+  // Starts the command (qvedit itself unless told otherwise) in workingDirectory. With a
+  // window size, the emulator has that size, and the pty reports it.
   explicit PtySession(const std::filesystem::path& workingDirectory,
-                      std::vector<std::string> command = {QVEDIT_BINARY},
-                      PtySize reportedSize = {});
+                      std::vector<std::string> command = {QVEDIT_BINARY}, PtySize reportedSize = {},
+                      std::optional<PtySize> windowSize = {});
   ~PtySession();  // kills the program if it still runs
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -52,6 +55,10 @@ class PtySession {
   void sendSignal(int signal);
   // Changes the size the pty reports, as a resized window does (the program gets SIGWINCH).
   void resize(PtySize reportedSize);
+  // Resizes the window: the emulator (which cuts its rows at a smaller width, moving no text)
+  // and the size the pty reports, in that order, so that what the program draws after its
+  // SIGWINCH lands on the new screen.
+  void resizeWindow(PtySize size);
   // Closes the terminal as a closed window does: the program gets SIGHUP and its terminal
   // ends. Nothing it writes afterwards can be seen, and the settings can no longer be read.
   void hangUp();
@@ -74,6 +81,8 @@ class PtySession {
   ScreenCell cell(int row, int column) const { return emulator_.cell(row, column); }
   // UTF-8, blanks at the end of the row removed
   std::string rowText(int row) const { return emulator_.rowText(row); }
+  int rows() const { return emulator_.rows(); }
+  int columns() const { return emulator_.columns(); }
   CursorState cursor() const { return emulator_.cursor(); }
   // The attributes the terminal would draw new text in, the shell's prompt after the run for
   // instance (chars is empty). After SGR 0 both colours are kDefaultColour.
@@ -116,7 +125,7 @@ class PtySession {
   termios termiosBefore_{};
   termios termiosAfter_{};
   // The emulator's answers to queries go back to the program through the pty.
-  TerminalEmulator emulator_{[this](std::string_view answer) { answerProgram(answer); }};
+  TerminalEmulator emulator_;
   std::string raw_;
   bool hungUp_ = false;
 };
@@ -131,7 +140,8 @@ testing::AssertionResult cellsShow(const PtySession& session, int row, int colum
 std::string termiosDifferences(const termios& before, const termios& after);
 
 // Checks that the run gave the terminal back as it found it: the settings of before the
-// start, the default colours with no blink or reverse, and a shown cursor.
+// start, the default colours with no blink or reverse, a shown cursor, and the screen from the
+// cursor on blank in the default colours.
 void expectTerminalGivenBack(const PtySession& session);
 
 }  // namespace qv::test

@@ -81,7 +81,7 @@ TEST(SignalsE2e, IntAtAPromptIsTheBreak) {
   ASSERT_TRUE(s.waitForText("level number?? 1*Break*"));
   ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
   s.send("k");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
   expectTerminalGivenBack(s);
 }
 

@@ -21,7 +21,7 @@ TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
   EXPECT_EQ(std::string(kModePrompt) + "ab*Break*", s.rowText(11));
   EXPECT_EQ("Hit any key to return to system", s.rowText(12));
   s.send("q");
-  EXPECT_EQ(0, s.waitForExit());
+  EXPECT_EQ(130, s.waitForExit());
   expectTerminalGivenBack(s);
   // The screen keeps what the run showed: no alternate screen was ever used.
   EXPECT_EQ("file mode?", s.rowText(10));

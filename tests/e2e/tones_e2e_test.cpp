@@ -234,7 +234,8 @@ TEST(TonesE2e, TheSamplesPlayedAreTheRunsTonesAndOnlyOnATerminal) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const RunResult run = runWith(c.output, c.piped, c.lines);
-    EXPECT_EQ(0, run.exitStatus);
+    // A failed edit and the trap's report are failures of the run.
+    EXPECT_EQ(&c.lines == &kTimeSucceeds ? 0 : 1, run.exitStatus);
     EXPECT_NE(std::string::npos, run.screen.find(c.shows)) << run.screen;
     if (c.tones.empty()) {
       EXPECT_FALSE(run.samplesWritten);

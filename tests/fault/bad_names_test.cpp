@@ -76,7 +76,7 @@ TEST(BadNames, EachEndsTheRunAtOnceWithItsReportAndTouchesNoFile) {
     fs::create_symlink("/dev/zero", ws.dir.path() / "zero.nes");
     const auto before = snapshotOf(ws.dir.path());
     const PipeRunResult run = runPiped(ws.dir.path(), bad.input, milliseconds{5000});
-    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(1, run.exitStatus);
     const std::string report = bad.report;
     ASSERT_GE(run.output.size(), report.size()) << run.output;
     EXPECT_EQ(report, run.output.substr(run.output.size() - report.size())) << run.output;

@@ -146,7 +146,7 @@ TEST(WriteOnlyDirectory, AnExportIntoItIsRefusedBeforeTheOldDumpIsReplaced) {
   if (run.output.find("ERROR CODE 76") != std::string::npos || run.exitStatus == 127) {
     GTEST_SKIP() << "the unprivileged user cannot reach the workspace";
   }
-  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(1u, countOf(run.output, "UNEXPECTED ERROR")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("ERROR CODE 75 \n")) << run.output;
   EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
@@ -204,7 +204,7 @@ TEST(DescriptorLimit, AnExportWithoutADescriptorForItsDirectoryKeepsTheOldDump) 
                                        const rlimit descriptors{limit, limit};
                                        setrlimit(RLIMIT_NOFILE, &descriptors);
                                      });
-  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(1, run.exitStatus);
   EXPECT_EQ(1u, countOf(run.output, "UNEXPECTED ERROR")) << run.output;
   EXPECT_NE(std::string::npos, run.output.find("ERROR CODE 67 \n")) << run.output;
   EXPECT_EQ(std::string::npos, run.output.find("success!")) << run.output;
@@ -224,9 +224,12 @@ TEST(MemoryLimit, AHugeItemFitsInAboutItsSizeAndBeyondTheLimitEndsTheRun) {
     rlim_t limitBytes;
     int exitStatus;
     const char* errors;
+    const char* lastError;
   } kCases[] = {
-      {"room for the item", kItemBytes + kItemBytes / 2, 255, ""},
-      {"no room for it", kItemBytes / 2, 255, "qvedit: out of memory\n"},
+      {"room for the item", kItemBytes + kItemBytes / 2, 255,
+       "qvedit: qvobj2.dat: error code 62: Input past end of file\n",
+       "qvedit: error code 62: Input past end of file at prompt \"level number?\"\n"},
+      {"no room for it", kItemBytes / 2, 255, "", "qvedit: out of memory\n"},
   };
   Workspace ws;
   ws.writeFiles();
@@ -249,7 +252,9 @@ TEST(MemoryLimit, AHugeItemFitsInAboutItsSizeAndBeyondTheLimitEndsTheRun) {
           setrlimit(RLIMIT_AS, &memory);
         });
     EXPECT_EQ(c.exitStatus, run.exitStatus);
-    EXPECT_EQ(c.errors, run.errors);
+    // The end of the object table is told at every read that meets it.
+    EXPECT_TRUE(run.errors.starts_with(c.errors)) << run.errors;
+    EXPECT_TRUE(run.errors.ends_with(c.lastError)) << run.errors;
     EXPECT_EQ(before, snapshotOf(ws.dir.path()));
   }
 }

@@ -33,7 +33,7 @@ TEST(FileSizeLimit, AnEditThatRunsIntoItIsReportedAndTheRunGoesOn) {
       static_cast<std::uint8_t>(rom[512]) * 256 + static_cast<std::uint8_t>(rom[511]);
   const int crystals = static_cast<std::uint8_t>(rom[513]);
   const PipeRunResult run = runLimited(ws, "r\n\n1\ny\n600\ny\n9\nn\nn\n", 512);
-  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(1, run.exitStatus);
   const std::string report = "UNEXPECTED ERROR\nERROR CODE 61 \n";
   // The low byte went in, the high one was refused: the low byte is put back, so the time
   // limit is the old one, reported once, never a value nobody typed.
@@ -62,7 +62,7 @@ TEST(FileSizeLimit, AnExportThatRunsIntoItLeavesTheDirectoryAsItWas) {
     }
     const auto before = snapshotOf(ws.dir.path());
     const PipeRunResult run = runLimited(ws, "c\nquorvane.nes\ncastle\n5\n", 100);
-    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(1, run.exitStatus);
     const std::string end = "level number?? 5\nUNEXPECTED ERROR\nERROR CODE 61 \n";
     ASSERT_GE(run.output.size(), end.size()) << run.output;
     EXPECT_EQ(end, run.output.substr(run.output.size() - end.size()));

@@ -38,7 +38,7 @@ TEST(Links, AnExportNeverWritesThroughALink) {
     const auto before = snapshotOf(ws.dir.path());
     const auto beforeElsewhere = snapshotOf(elsewhere.path());
     const PipeRunResult run = runPiped(ws.dir.path(), "c\nquorvane.nes\ncastle\n5\n");
-    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(1, run.exitStatus);
     const std::string end = "level number?? 5\nUNEXPECTED ERROR\nERROR CODE 75 \n";
     ASSERT_GE(run.output.size(), end.size()) << run.output;
     EXPECT_EQ(end, run.output.substr(run.output.size() - end.size()));

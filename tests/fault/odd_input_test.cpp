@@ -44,10 +44,14 @@ TEST(LongNames, ARomImageNameOf255CharactersOpensThatFile) {
   const PipeRunResult run = runPiped(ws.dir.path(), "r\n" + name + "\n1\nn\nn\nn\nn\n");
   EXPECT_EQ(0, run.exitStatus);
   EXPECT_NE(std::string::npos, run.output.find(" time limit 301 \n")) << run.output;
-  // A longer answer keeps its first 255 characters, so it names the same file.
+  // A longer answer is no answer: the run ends at its question, and nothing is opened.
   const PipeRunResult longer = runPiped(ws.dir.path(), "r\n" + name + "tail\n1\nn\nn\nn\nn\n");
-  EXPECT_EQ(0, longer.exitStatus);
-  EXPECT_NE(std::string::npos, longer.output.find(" time limit 301 \n")) << longer.output;
+  EXPECT_EQ(255, longer.exitStatus);
+  EXPECT_TRUE(longer.output.ends_with("quorvanestone rom filename? \n")) << longer.output;
+  EXPECT_EQ(
+      "qvedit: standard input: a line longer than 255 characters, at prompt \"quorvanestone rom "
+      "filename\"\n",
+      longer.errors);
   EXPECT_EQ(before, snapshotOf(ws.dir.path()));
 }
 
@@ -62,7 +66,7 @@ TEST(LongNames, ADumpNameOf255CharactersIsWrittenAndOneLongerIsRefused) {
 
   const auto before = snapshotOf(ws.dir.path());
   const PipeRunResult tooLong = runPiped(ws.dir.path(), "c\nquorvane.nes\n" + levelName + "x\n1\n");
-  EXPECT_EQ(0, tooLong.exitStatus);
+  EXPECT_EQ(1, tooLong.exitStatus);
   EXPECT_NE(std::string::npos, tooLong.output.find("ERROR CODE 64 \n")) << tooLong.output;
   EXPECT_EQ(std::string::npos, tooLong.output.find("success!")) << tooLong.output;
   EXPECT_EQ(before, snapshotOf(ws.dir.path()));
@@ -78,9 +82,10 @@ TEST(Garbage, RandomAnswersEndTheRunCleanlyAndNeverEchoAnEscape) {
     for (const char* road : {"", "r\n\n", "c\nquorvane.nes\n", "o\n"}) {
       const PipeRunResult run =
           runPiped(ws.dir.path(), road + garbage(2000, seed), milliseconds{5000});
-      EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 255) << run.exitStatus;
+      EXPECT_TRUE(run.exitStatus == 1 || run.exitStatus == 255) << run.exitStatus;
       EXPECT_EQ(std::string::npos, run.output.find('\x1b'));
-      EXPECT_EQ("", run.errors);
+      // What the caller is told holds no control byte of the answers either.
+      EXPECT_EQ(std::string::npos, run.errors.find_first_of("\x1b\r\x07")) << run.errors;
     }
     // Garbage never says "y" exactly, and a dump's name would need the road "c" and a
     // located level: nothing may have changed.
@@ -97,8 +102,9 @@ TEST(Garbage, RandomDataFilesAndRomImagesAreReportedNotTrusted) {
     ws.dir.write(kDefaultRomName, garbage(40000, seed + 100));
     const auto before = snapshotOf(ws.dir.path());
     const PipeRunResult run = runPiped(ws.dir.path(), "r\n\n1\nn\nn\nn\nn\n", milliseconds{5000});
-    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 255) << run.exitStatus;
+    EXPECT_TRUE(run.exitStatus == 1 || run.exitStatus == 255) << run.exitStatus;
     EXPECT_NE(std::string::npos, run.output.find("UNEXPECTED ERROR\nERROR CODE")) << run.output;
+    EXPECT_NE(std::string::npos, run.errors.find(": error code ")) << run.errors;
     EXPECT_EQ(std::string::npos, run.output.find('\x1b'));
     EXPECT_EQ(before, snapshotOf(ws.dir.path()));
   }

@@ -104,7 +104,8 @@ struct RefusedWriteCase {
   // Changes to the workspace before its files are written: a level index entry, another file.
   std::function<void(Workspace&)> prepare = {};
   const char* input;
-  int exitStatus = 0;
+  // Every case but one reports a failure, and the run says so.
+  int exitStatus = 1;
   std::vector<std::pair<const char*, std::size_t>> counts = {};  // a text and how often
   std::vector<const char*> shown = {};
   std::vector<const char*> neverShown = {};
@@ -197,15 +198,17 @@ TEST_P(RefusedWrites, AreReportedNeverClaimedAndChangeNoFile) {
 
 const RefusedWriteCase kCases[] = {
     // A full disk. Behind the end the header reads as zero bytes, so typing 0 would agree with
-    // the read-back although nothing could be written: one report for each field.
-    {.what = "a header written behind the end of the image on a full disk",
+    // the read-back although nothing was written: one report for each field. A change never
+    // lengthens the image, so each is refused before the disk is asked for room.
+    {.what = "a header behind the end of the image on a full disk is refused",
      .place = Place::fullDisk,
      .input = "r\n\n1\ny\n0\ny\n0\ny\n0\ny\n0\n",
-     .counts = {{"ERROR CODE 61 \n", 4}, {"failed - inserted 0 \n", 4}},
+     .counts = {{"ERROR CODE 63 \n", 4}, {"failed - inserted 0 \n", 4}},
      .neverShown = {"success!"}},
     {.what = "a header inside the image on a full disk is changed in place",
      .place = Place::fullDisk,
      .input = "r\n\n2\nn\ny\n9\nn\nn\n",
+     .exitStatus = 0,
      .shown = {"success!"},
      .neverShown = {"ERROR CODE"},
      .romChange = [](RomImage& rom) { rom.setRecordByte(2, 2, 9); }},

@@ -99,6 +99,10 @@ TEST(ItemReading, FollowsTheItemSyntax) {
       {"only spaces", "    ", {kNumberAtEnd}},
       {"Ctrl-Z ends the file", "a,b\x1a,c\r\n", {text("a"), text("b"), kTextAtEnd, kTextAtEnd}},
       {"Ctrl-Z inside quotes", "\"ab\x1a\"cd\"", {text("ab"), kTextAtEnd}},
+      // The mark in the first of two reads of 16 KiB: what the second would read is no item.
+      {"Ctrl-Z ends a file longer than one read",
+       "a,b\x1a" + std::string(20 * 1000, 'c') + ",d",
+       {text("a"), text("b"), kTextAtEnd, kTextAtEnd}},
       // text items
       {"blanks around unquoted text", "   \t x  y  ,z", {text("x  y"), text("z")}},
       {"trailing tab stays", "a\t,b", {text("a\t"), text("b")}},

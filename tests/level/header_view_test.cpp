@@ -79,7 +79,7 @@ TEST(HeaderView, MissingLevelFileEndsTheRunWithItsName) {
   // lies (a longer one would go on the next row, by the fit rule).
   level.location.levelFileName = "qvedit-no-such-level.nes";
   ASSERT_FALSE(std::filesystem::exists(level.location.levelFileName));
-  EXPECT_EQ(0, level.run(showLevelHeader));
+  EXPECT_EQ(1, level.run(showLevelHeader));
   EXPECT_EQ(level.location.levelFileName + " does not exist. Try a diffrent file name.\n",
             level.console.transcript());
   EXPECT_FALSE(std::filesystem::exists(level.location.levelFileName));
@@ -101,7 +101,7 @@ TEST(HeaderView, LevelFileThatCannotBeOpenedEndsTheRunAfterOneReport) {
     std::filesystem::create_directory(level.dir.path() / "subdir");
     level.location.levelFileName = level.dir.file(c.name);
     ObjectTable objects{};
-    EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at, ByteFile&) {
+    EXPECT_EQ(1, level.run([&](RunContext& run, const LevelLocation& at, ByteFile&) {
       runLevelEditor(run, at, objects);
     })) << c.what;
     EXPECT_EQ(std::string("UNEXPECTED ERROR\nERROR CODE ") + c.code + " \n",

@@ -128,7 +128,7 @@ TEST(LevelEditor, LevelFileWithoutAnyPermissionEndsTheRunAfterOneReport) {
       runUnprivileged(level, [&](RunContext& run, const LevelLocation& at, ByteFile&) {
         runLevelEditor(run, at, objects);
       });
-  EXPECT_EQ(0, result.exitStatus);
+  EXPECT_EQ(1, result.exitStatus);
   EXPECT_EQ(kReport75, result.transcript);
   chmod(level.dir.file(LevelRun::kLevelName).c_str(), 0644);
   EXPECT_EQ(imageWithRecord(kRecord), level.levelBytes());

@@ -52,11 +52,12 @@ std::string recordWithMap(unsigned char lead, const std::vector<unsigned char>& 
   return record + '\x05';
 }
 
-// Draws the map of the level file; the run must end with exit status 0.
-std::vector<FakeConsole::Item> drawMap(LevelRun& level) {
+// Draws the map of the level file; the run must end with the exit status given: 0 when
+// nothing failed.
+std::vector<FakeConsole::Item> drawMap(LevelRun& level, int exitStatus = 0) {
   level.openLevel();
   const ObjectTable objects = testObjects();
-  EXPECT_EQ(0, level.run([&](RunContext& run, const LevelLocation& at, ByteFile& file) {
+  EXPECT_EQ(exitStatus, level.run([&](RunContext& run, const LevelLocation& at, ByteFile& file) {
     drawLevelMap(run, at, objects, file);
   }));
   // All files are closed at the end.
@@ -150,7 +151,11 @@ TEST(MapView, EachCellIsItsSlotsGlyphInTwoColumnsInTheSlotsColours) {
 TEST(MapView, ColourOutOfRangeIsReportedMidRowAndTheGlyphDrawnInWhite) {
   LevelRun level;
   level.writeLevel(imageWithRecord(recordWithMap(0, {5, 5, 9, 5, 10, 5})));
-  drawMap(level);
+  drawMap(level, 1);
+  // No file call failed: the caller is told the codes with their messages.
+  EXPECT_EQ((std::vector<std::string>{"qvedit: error code 5: Illegal function call",
+                                      "qvedit: error code 6: Overflow"}),
+            level.console.callerLines);
   const std::string firstRows =
       "  \n"
       "####UNEXPECTED ERROR\nERROR CODE 5 \n!!##UNEXPECTED ERROR\nERROR CODE 6 \n~~##" +

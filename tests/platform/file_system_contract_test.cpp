@@ -3,9 +3,11 @@
 // both systems promise; what only one of them does is tested in posix/ and windows/.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "platform/file_system.h"
 #include "platform/system_error.h"
@@ -146,6 +148,24 @@ TEST(FileSystemContract, LocksExcludeOtherOpenFilesUntilGivenUp) {
   platform::unlockFile(a.descriptor());
 }
 
+// The one test that times: a lock given up halfway through the wait asked for is taken, so
+// the wait is as long as asked (a wait cut short would give up before the other lets go).
+TEST(FileSystemContract, ALockIsWaitedForAsLongAsAsked) {
+  TempDir dir;
+  dir.write("rom.nes", "ABCD");
+  const Opened mine(dir.file("rom.nes"));
+  const Opened other(dir.file("rom.nes"));
+  ASSERT_EQ(0, platform::tryLockFile(other.descriptor(), LockKind::exclusive));
+  constexpr int kWaitMs = 1000;
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds{kWaitMs / 2});
+    platform::unlockFile(other.descriptor());
+  });
+  EXPECT_EQ(0, platform::lockFile(mine.descriptor(), LockKind::exclusive, kWaitMs));
+  release.join();
+  platform::unlockFile(mine.descriptor());
+}
+
 TEST(FileSystemContract, ANewFileBesideANameTakesItsPlaceAtOnce) {
   TempDir dir;
   dir.write("castle5.ono", "old dump");
@@ -183,6 +203,25 @@ TEST(FileSystemContract, TheDirectoryOfANameIsWhatComesBeforeItsLastSlash) {
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.directory, platform::directoryOf(c.name)) << c.name;
+  }
+}
+
+TEST(FileSystemContract, TheLastNameOfANameIsWhatComesAfterItsLastSlash) {
+  const struct {
+    const char* name;
+    const char* last;
+  } kCases[] = {
+      {"castle5.ono", "castle5.ono"},
+      {"dumps/castle5.ono", "castle5.ono"},
+      {"a/b/castle5.ono", "castle5.ono"},
+      {"dumps/b/", "b"},
+      {"/castle5.ono", "castle5.ono"},
+      {"./X1.ono", "X1.ono"},
+      {"", ""},
+      {"/", ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(c.last, platform::lastNameOf(c.name)) << c.name;
   }
 }
 

@@ -131,7 +131,7 @@ TEST_F(RunFlow, AsksOnlyForTheLevelNumberAgainUntilTheLevelIsLocated) {
 }
 
 TEST_F(RunFlow, EmptyRomNameMeansTheDefaultImage) {
-  EXPECT_EQ(0, run({"r", "", "3.4"}));
+  EXPECT_EQ(1, run({"r", "", "3.4"}));
   EXPECT_NE(std::string::npos,
             console_.transcript().find(
                 "level number?? 3.4\nquorvane.nes does not exist. Try a diffrent file name.\n"));

@@ -51,7 +51,7 @@ TEST(ErrorTrap, AMissingFileEndsTheRunWithTheMessageForThatFile) {
   for (const auto& c : kCases) {
     FakeConsole console;
     ErrorTrap trap(console);
-    EXPECT_EQ(0, exitStatusOf([&] { trap(Failure::fileNotFound, c.file); })) << "the run went on";
+    EXPECT_EQ(1, exitStatusOf([&] { trap(Failure::fileNotFound, c.file); })) << "the run went on";
     EXPECT_EQ(c.transcript, console.transcript());
     EXPECT_TRUE(console.tones.empty());
   }

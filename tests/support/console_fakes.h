@@ -102,6 +102,8 @@ class RecordingOutput : public ScreenOutput {
     lastAnswer = std::string(view.text);
   }
   void rewindAnswer() override { events += "<rewind>"; }
+  void restartAnswerRow() override { events += "<restart>"; }
+  void widthChanged(int columns) override { events += "<width " + std::to_string(columns) + ">"; }
   void flush() override { events += "<flush>"; }
   void deviceReturned() override { ++returns; }
   void showTypingMode(TypingMode mode) override { modes.push_back(mode); }

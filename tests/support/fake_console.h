@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@ class FakeConsole : public Console {
   FakeConsole(FakeConsole&& other) noexcept { *this = std::move(other); }
   FakeConsole& operator=(FakeConsole&& other) noexcept {
     items = std::move(other.items);
+    callerLines = std::move(other.callerLines);
     tones = std::move(other.tones);
     foreground = other.foreground;
     background = other.background;
@@ -101,6 +103,7 @@ class FakeConsole : public Console {
     finished = true;
     devices_->console.finish();
   }
+  void tellCaller(const std::string& line) override { devices_->console.tellCaller(line); }
 
   // Everything shown, row ends as "\n", prompts with their answers.
   std::string transcript() const {
@@ -114,6 +117,8 @@ class FakeConsole : public Console {
 
   std::vector<Item> items;
   std::vector<Tone> tones;
+  // The lines told to the caller beside the dialogue (tellCaller), without their line ends.
+  std::vector<std::string> callerLines;
   // The colours in force, as the screen holds them.
   int foreground = kLightGrey;
   int background = kBlack;
@@ -171,7 +176,12 @@ class FakeConsole : public Console {
 
   struct Devices {
     Devices(FakeConsole& owner, const std::deque<std::string>& answers)
-        : recorder(owner), console(recorder, answerSource, toneTimes, kGivesScreenBackAtOnce) {
+        : recorder(owner),
+          console(recorder, answerSource, toneTimes, kGivesScreenBackAtOnce,
+                  [this](std::string_view line) {
+                    // Kept without the line end the console adds.
+                    recorder.owner->callerLines.emplace_back(line.substr(0, line.size() - 1));
+                  }) {
       std::string lines;
       for (const std::string& answer : answers) {
         lines += answer + "\n";

@@ -117,9 +117,10 @@ int EmulatorCallbacks::pushLine(int columns, const VTermScreenCell* cells, void*
   return 1;
 }
 
-TerminalEmulator::TerminalEmulator(std::function<void(std::string_view)> answer)
-    : answer_(std::move(answer)) {
-  vterm_ = vterm_new(kRows, kColumns);
+TerminalEmulator::TerminalEmulator(std::function<void(std::string_view)> answer, int rows,
+                                   int columns)
+    : answer_(std::move(answer)), rows_(rows), columns_(columns) {
+  vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &EmulatorCallbacks::output, this);
   state_ = vterm_obtain_state(vterm_);
@@ -144,8 +145,14 @@ void TerminalEmulator::feed(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
 }
 
+void TerminalEmulator::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vterm_, rows, columns);
+}
+
 ScreenCell TerminalEmulator::cell(int row, int column) const {
-  if (row < 1 || row > kRows || column < 1 || column > kColumns) {
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) {
     ADD_FAILURE() << "no cell at row " << row << ", column " << column;
     return {};
   }
@@ -156,14 +163,14 @@ ScreenCell TerminalEmulator::cell(int row, int column) const {
 
 std::string TerminalEmulator::fullRowText(int row) const {
   std::vector<ScreenCell> cells;
-  for (int column = 1; column <= kColumns; ++column) {
+  for (int column = 1; column <= columns_; ++column) {
     cells.push_back(cell(row, column));
   }
   return textOf(cells);
 }
 
 std::string TerminalEmulator::rowText(int row) const {
-  if (row < 1 || row > kRows) {
+  if (row < 1 || row > rows_) {
     ADD_FAILURE() << "no row " << row;
     return {};
   }
@@ -171,7 +178,7 @@ std::string TerminalEmulator::rowText(int row) const {
 }
 
 bool TerminalEmulator::contains(std::string_view text) const {
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     if (fullRowText(row).find(text) != std::string::npos) {
       return true;
     }
@@ -214,7 +221,8 @@ std::string TerminalEmulator::scrollbackRow(int index) const {
 }
 
 ScreenCell TerminalEmulator::scrollbackCell(int index, int column) const {
-  if (index < 1 || index > scrollbackSize() || column < 1 || column > kColumns) {
+  if (index < 1 || index > scrollbackSize() || column < 1 ||
+      column > static_cast<int>(scrollback_[static_cast<std::size_t>(index - 1)].size())) {
     ADD_FAILURE() << "no scrollback cell at row " << index << ", column " << column;
     return {};
   }
@@ -223,11 +231,11 @@ ScreenCell TerminalEmulator::scrollbackCell(int index, int column) const {
 
 std::string TerminalEmulator::screenDump() const {
   std::ostringstream dump;
-  dump << "   +" << std::string(kColumns, '-') << "+\n";
-  for (int row = 1; row <= kRows; ++row) {
+  dump << "   +" << std::string(static_cast<std::size_t>(columns_), '-') << "+\n";
+  for (int row = 1; row <= rows_; ++row) {
     dump << (row < 10 ? " " : "") << row << " |" << fullRowText(row) << "|\n";
   }
-  dump << "   +" << std::string(kColumns, '-') << "+\n";
+  dump << "   +" << std::string(static_cast<std::size_t>(columns_), '-') << "+\n";
   const CursorState at = cursor();
   dump << "cursor at row " << at.row << ", column " << at.column << (at.visible ? "" : " (hidden)")
        << "; " << scrollbackSize() << " rows scrolled away";

@@ -28,14 +28,14 @@ struct ScreenCell {
 };
 
 struct CursorState {
-  int row;     // 1..25
-  int column;  // 1..80; a character printed in column 80 leaves the cursor there
+  int row;     // 1..rows (25)
+  int column;  // 1..columns (80); a character printed in the last column leaves it there
   bool visible;
 };
 
-// A terminal of 80 x 25 (the libvterm emulator, UTF-8, no alternate screen) fed with bytes as
-// a program writes them, read back as a user sees it: cells, colours, the cursor, the pen, and
-// the rows that scrolled off the top. Rows and columns count from 1.
+// A terminal of 80 x 25 unless told otherwise (the libvterm emulator, UTF-8, no alternate
+// screen) fed with bytes as a program writes them, read back as a user sees it: cells, colours,
+// the cursor, the pen, and the rows that scrolled off the top. Rows and columns count from 1.
 class TerminalEmulator {
  public:
   static constexpr int kRows = 25;
@@ -43,16 +43,22 @@ class TerminalEmulator {
 
   // answer takes the terminal's replies to queries (cursor position, device attributes), to
   // be handed back to the program as a real terminal's would be; none are kept without it.
-  explicit TerminalEmulator(std::function<void(std::string_view)> answer = {});
+  explicit TerminalEmulator(std::function<void(std::string_view)> answer = {}, int rows = kRows,
+                            int columns = kColumns);
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void feed(std::string_view bytes);
+  // As a window resized: rows cut at the new width (this emulator moves no text between
+  // rows), the cursor kept within the screen.
+  void resize(int rows, int columns);
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
 
   ScreenCell cell(int row, int column) const;
   std::string rowText(int row) const;          // UTF-8, blanks at the end of the row removed
-  std::string fullRowText(int row) const;      // UTF-8, all 80 columns
+  std::string fullRowText(int row) const;      // UTF-8, all columns
   bool contains(std::string_view text) const;  // on some row, its full 80 columns
   CursorState cursor() const;
   // The attributes new text would be drawn in (chars is empty).
@@ -75,6 +81,8 @@ class TerminalEmulator {
   VTermState* state_ = nullptr;
   std::vector<std::vector<ScreenCell>> scrollback_;
   int bells_ = 0;
+  int rows_;
+  int columns_;
   bool cursorVisible_ = true;
 };
 

@@ -149,6 +149,7 @@ TEST(KeyDecoder, IgnoresUnknownAndModifiedKeysWhole) {
       "\x1b[8$",        //
       "\x1b[3$",        //
       "\x1bx",          // Alt+x
+      "\x1b ",          // Alt+Space
       "\x1b\x7f",       // Alt+Backspace
       "\x1b\x31",       // Alt+1
       "\x1b\x1b[D",     // Alt+Left, Alt+Home, Alt+Delete, Alt+End as urxvt sends them
@@ -255,10 +256,13 @@ TEST(KeyDecoder, Utf8CharactersBecomePcCharactersOrAreRefused) {
       {"a lone lead byte then ASCII", {{0, "\xc3x"}}, {typed('\xc3'), typed('x')}},
       {"a continuation byte alone", {{0, "\xa9"}}, {typed('\xa9')}},
       {"an overlong form", {{0, "\xc0\xaf"}}, {typed('\xc0'), typed('\xaf')}},
+      {"an overlong three-byte form",
+       {{0, "\xe0\x80\xaf"}},
+       {typed('\xe0'), typed('\x80'), typed('\xaf')}},
       {"a surrogate", {{0, "\xed\xa0\x80"}}, {typed('\xed'), typed('\xa0'), typed('\x80')}},
       {"cut short by the wait", {{0, "\xc3"}, {100, "\xa9"}}, {typed('\xc3'), typed('\xa9')}},
       {"cut short by an arrow", {{0, "\xc3\x1b[D"}}, {typed('\xc3'), kLeft}},
-      {"a tab and ASCII", {{0, "y\t ~"}}, {typed('y'), typed('\t'), typed(' '), typed('~')}},
+      {"a tab and ASCII", {{0, "y\t ~"}}, {typed('y'), typed(' '), typed('~')}},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(c.expected, decode(c.chunks)) << c.what;

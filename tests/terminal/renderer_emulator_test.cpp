@@ -4,10 +4,12 @@
 // sessions run past the bottom row, so the terminal's own scrolling is compared too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cp437.h"
@@ -20,6 +22,7 @@
 #include "support/terminal_emulator.h"
 #include "terminal/keyboard_answers.h"
 #include "terminal/terminal_renderer.h"
+#include "terminal/terminal_width.h"
 
 namespace qv {
 namespace {
@@ -254,6 +257,90 @@ TEST(TerminalRenderer, RandomSessionsShowTheScreenModelCellByCell) {
     RandomSession(seed).run();
     if (HasFailure()) {
       return;
+    }
+  }
+}
+
+// The terminal's width as a test sets it before the first answer.
+struct TestWidth : TerminalWidth {
+  std::optional<int> takeChanged() override { return std::exchange(changed, std::nullopt); }
+  std::optional<int> changed;
+};
+
+// Answers typed at a prompt with random edits on a terminal narrower than the screen: once
+// the answer is taken, the terminal shows each of the screen's rows cut at its width, the
+// rest of every row and everything below blank (nothing of a longer answer left behind), and
+// the cursor below.
+TEST(TerminalRenderer, RandomAnswersOnANarrowTerminalShowWhatIsTaken) {
+  constexpr int kRows = 60;
+  static const char* const kEditingKeys[] = {
+      "\x1b[D", "\x1b[C", "\x1b[H", "\x1b[F", "\x1b[2~", "\x1b[3~", "\x7f", "\xc3\xa9",
+  };
+  constexpr std::string_view kCharacters = "0123456789abcxyzE.-+";
+  std::mt19937 random(7);
+  const auto upTo = [&random](int limit) {
+    return std::uniform_int_distribution<int>(0, limit)(random);
+  };
+  for (int session = 1; session <= 80; ++session) {
+    const int width = 8 + upTo(72);
+    const int promptLength = upTo(85);
+    SCOPED_TRACE("session " + std::to_string(session) + ": width " + std::to_string(width) +
+                 ", prompt of " + std::to_string(promptLength));
+    TerminalEmulator terminal({}, kRows, width);
+    TerminalRenderer renderer([&terminal](std::string_view bytes) { terminal.feed(bytes); });
+    FakeClock clock;
+    FakeInput input{&clock};
+    TestWidth told;
+    told.changed = width;
+    KeyboardAnswers answers{input, clock, noJobControl(), told};
+    RecordingTone tone;
+    Tones tones{clock, tone, [&renderer] { renderer.flush(); }};
+    ScreenConsole console{renderer, answers, tones, kGivesScreenBackAtOnce};
+    console.clearScreen();
+    std::string log;
+    for (int group = upTo(6); group >= 0; --group) {
+      std::string keys;
+      const int count = upTo(3) == 0 ? upTo(300) : upTo(8);
+      for (int k = 0; k < count; ++k) {
+        keys += upTo(3) == 0 ? std::string(kEditingKeys[upTo(7)])
+                             : std::string(1, kCharacters[static_cast<std::size_t>(
+                                                  upTo(static_cast<int>(kCharacters.size()) - 1))]);
+      }
+      log += "keys \"" + keys + "\"\n";
+      input.add(keys);
+      input.addTimeout();  // a pause: the typing so far is drawn
+    }
+    input.add("\r");
+    const Text answer = console.askText(std::string(static_cast<std::size_t>(promptLength), 'p'));
+    renderer.flush();
+    SCOPED_TRACE(log + "answered \"" + answer + "\"\n" + terminal.screenDump());
+
+    // The prompt, "? " and the answer, cut into the screen's rows of 80, each of those cut at
+    // the terminal's width.
+    const ScreenModel& model = console.screen();
+    const int printed = promptLength + 2 + static_cast<int>(answer.size());
+    ASSERT_EQ((printed + ScreenModel::kColumns - 1) / ScreenModel::kColumns + 1, model.cursorRow());
+    int terminalRow = 1;
+    for (int row = 1; row < model.cursorRow(); ++row) {
+      const int length =
+          std::min(ScreenModel::kColumns, printed - (row - 1) * ScreenModel::kColumns);
+      for (int part = 0; part * width < length; ++part, ++terminalRow) {
+        ASSERT_LE(terminalRow, kRows);
+        for (int column = 1; column <= width; ++column) {
+          const int screenColumn = part * width + column;
+          const std::u32string expected =
+              screenColumn <= length ? decodeUtf8(glyphOf(model.cellAt(row, screenColumn).byte))
+                                     : std::u32string(U" ");
+          ASSERT_EQ(utf8Of(expected), utf8Of(terminal.cell(terminalRow, column).chars))
+              << "screen row " << row << ", column " << screenColumn << ": terminal row "
+              << terminalRow << ", column " << column;
+        }
+      }
+    }
+    EXPECT_EQ(terminalRow, terminal.cursor().row);
+    EXPECT_EQ(1, terminal.cursor().column);
+    for (int row = terminalRow; row <= kRows; ++row) {
+      ASSERT_EQ("", terminal.rowText(row)) << "terminal row " << row;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -84,11 +85,13 @@ TEST(TerminalRenderer, EmitsColoursOnlyWhereTheyChange) {
 TEST(TerminalRenderer, ClearIsHomeAndEraseInTheCurrentBackground) {
   Rendered r;
   r.screen.clear();
-  // The first clear scrolls the user's screen into the scrollback first.
-  EXPECT_EQ("\x1b[24B" + std::string(24, '\n') + "\x1b[0;37;40m\x1b[H\x1b[2J", r.take());
+  // Every clear scrolls the screen into the scrollback first: the user's before the run, and
+  // an earlier page of the run.
+  const std::string scroll = "\x1b[24B" + std::string(24, '\n');
+  EXPECT_EQ(scroll + "\x1b[0;37;40m\x1b[H\x1b[2J", r.take());
   (void)r.screen.setColours(kYellow, kRed);
   r.screen.clear();
-  EXPECT_EQ("\x1b[93;41m\x1b[H\x1b[2J", r.take());
+  EXPECT_EQ(scroll + "\x1b[93;41m\x1b[H\x1b[2J", r.take());
 }
 
 TEST(TerminalRenderer, TheTypingModeIsTheCursorsShapeSentOnlyWhenItChanges) {
@@ -322,6 +325,108 @@ TEST(TerminalRenderer, AfterTheTerminalWasLentTheAnswerAndColoursAreDrawnAfresh)
   renderer.showAnswer(AnswerView{lead, 1, "ab", 1});
   renderer.flush();
   EXPECT_EQ("\r\x1b[0;37;40m ab\b", written);
+}
+
+// A renderer with chosen abilities, its screen and what it wrote.
+struct RenderedWith {
+  explicit RenderedWith(TerminalAbilities abilities)
+      : renderer([this](std::string_view bytes) { written += bytes; }, {},
+                 TerminalRenderer::kUnknownRows, abilities) {}
+  std::string take() {
+    renderer.flush();
+    return std::exchange(written, {});
+  }
+  std::string written;
+  TerminalRenderer renderer;
+  ScreenModel screen{renderer};
+};
+
+TEST(TerminalRenderer, TheRunsEndResetsTheColoursBeforeItsLastLineEndsAndErasesBelow) {
+  Rendered r;
+  r.screen.printRaw("a");
+  (void)r.screen.setColours(kWhite, kBlue);
+  r.screen.endLine();
+  r.screen.endLine();
+  r.renderer.giveBack();
+  // The background the line ends were to scroll in goes: the terminal's own instead.
+  EXPECT_EQ("\x1b[0;37;40ma\x1b[0m\r\n\r\n\x1b[J", r.take());
+
+  // Line ends already written out: the erase below gives their rows the terminal's colours.
+  Rendered flushed;
+  flushed.screen.printRaw("a");
+  flushed.screen.endLine();
+  EXPECT_EQ("\x1b[0;37;40ma\r\n", flushed.take());
+  flushed.renderer.giveBack();
+  EXPECT_EQ("\x1b[0m\x1b[J", flushed.take());
+
+  // After a cell: the reset where the cursor stands.
+  Rendered midRow;
+  midRow.screen.printRaw("a");
+  midRow.renderer.giveBack();
+  EXPECT_EQ("\x1b[0;37;40ma\x1b[0m\x1b[J", midRow.take());
+}
+
+TEST(TerminalRenderer, WithoutColoursNoColourIsSentAndHiddenTextStaysHidden) {
+  RenderedWith r(TerminalAbilities{.colours = false, .cursorShape = true});
+  r.screen.printRaw("a");
+  (void)r.screen.setColours(kYellow, kBlue);
+  r.screen.printRaw("b");
+  (void)r.screen.setColours(kBlack, kBlack);
+  r.screen.printRaw("hidden");
+  (void)r.screen.setColours(kBlue, kBlue + 8);
+  r.screen.printRaw("x");
+  (void)r.screen.setColours(kRed + 16, kBlack);
+  r.screen.printRaw("blink");
+  (void)r.screen.setColours(kRed, std::nullopt);
+  r.screen.endLine();
+  r.screen.clear();
+  // Blinking is no colour: it is kept.
+  EXPECT_EQ(
+      "\x1b[0mab       \x1b[5mblink\r\n\x1b[24B" + std::string(24, '\n') + "\x1b[25m\x1b[H\x1b[2J",
+      r.take());
+  // The typing's cursor shape as on any terminal.
+  r.renderer.showTypingMode(TypingMode::insert);
+  EXPECT_EQ("\x1b[1 q", r.take());
+}
+
+TEST(TerminalRenderer, TheLinuxConsoleGetsNoCursorShape) {
+  RenderedWith r(TerminalAbilities{.colours = true, .cursorShape = false});
+  for (const TypingMode mode : {TypingMode::overwrite, TypingMode::insert, TypingMode::none}) {
+    r.renderer.showTypingMode(mode);
+  }
+  EXPECT_EQ("", r.take());
+}
+
+// After the width changed the answer is drawn again below its rows, from a fresh row cleared
+// to the end, and wraps at the new width; Ctrl-L goes back to where the prompt's row begins.
+TEST(TerminalRenderer, ANewWidthMovesTheAnswerToAFreshRowAndWrapsItThere) {
+  Rendered r;
+  r.screen.printRaw(std::string(12, 'p') + "? ");
+  (void)r.take();
+  const Cell lead = r.screen.cellBeforeCursor();
+  expectSteps(r, 14, {{"abcdefgh", 8, "abcdefgh"}, {"abcdefgh", 2, "\x1b[6D"}});
+  // A width before the answer is shown only sets where it wraps.
+  r.renderer.widthChanged(10);
+  EXPECT_EQ("\r\n\x1b[J", r.take());
+  for (int column = 1; column <= 14; ++column) {
+    r.renderer.printCell(r.screen.cellAt(1, column));
+  }
+  EXPECT_EQ(std::string(10, 'p') + "pp? ", r.take());
+  // The lead in column 4 of the second row: the answer goes on there and wraps at column 10.
+  expectSteps(r, 14,
+              {
+                  {"abcdefgh", 8, "abcdef\r\ngh"},
+                  {"abcdefgh", 0, "\r\x1b[1A\x1b[4C"},
+              });
+  // Ctrl-L: back to the first row's column 1, erased from there.
+  r.renderer.restartAnswerRow();
+  EXPECT_EQ("\r\x1b[1A\x1b[J", r.take());
+  (void)lead;
+
+  // A width told before any answer moves nothing.
+  Rendered before;
+  before.renderer.widthChanged(40);
+  EXPECT_EQ("", before.take());
 }
 
 }  // namespace

@@ -59,13 +59,18 @@ TEST(Arguments, VersionHelpAndUnknownArgumentsEndBeforeTheRun) {
 }
 
 // The usage says what a newcomer needs before the first run: where the data files are read
-// and where the whole story is.
-TEST(Arguments, TheUsageNamesTheDataFilesTheirPlaceAndTheManual) {
+// and where the whole story is; and what a script needs: the answers of each road in their
+// order, and the exit statuses.
+TEST(Arguments, TheUsageNamesTheDataFilesTheirPlaceTheAnswersTheStatusesAndTheManual) {
   TempDir dir;
   const PipeRunResult run =
       runPiped(dir.path(), "", std::chrono::seconds(10), {QVEDIT_BINARY, "--help"});
   for (const char* part :
-       {"qvobj2.dat", "levels.dat", "current directory", "qvedit(1)", "qvedit-demo DIRECTORY"}) {
+       {"qvobj2.dat", "levels.dat", "current directory", "qvedit(1)", "qvedit-demo DIRECTORY",
+        "  r  ROM image (empty: quorvane.nes), level, then for each of time, crystals, x, y:",
+        "  c  ROM image, level name, level", "  o  dump file name, then the four questions",
+        "Exit status: 0 all done", "1 a failure was reported", "2 an unknown argument",
+        "130 Ctrl-C at a prompt", "255 the answers"}) {
     EXPECT_NE(std::string::npos, run.output.find(part)) << part << " in " << run.output;
   }
 }

@@ -32,7 +32,7 @@ TEST(MissingLevelFileTranscript, MessageFollowsTheNameWhenItFitsAndTakesTheNextR
     ASSERT_GE(run.output.size(), expectedEnd.size()) << run.output;
     EXPECT_EQ(expectedEnd, run.output.substr(run.output.size() - expectedEnd.size()))
         << c.nameLength << " characters";
-    EXPECT_EQ(0, run.exitStatus);
+    EXPECT_EQ(1, run.exitStatus);
   }
 }
 

@@ -76,7 +76,7 @@ TEST(NonAsciiNamesTranscript, MissingNameIsRepeatedAsTyped) {
   const std::string end = "\u00E9t\u00E9.nes does not exist. Try a diffrent file name.\n";
   ASSERT_GE(run.output.size(), end.size()) << run.output;
   EXPECT_EQ(end, run.output.substr(run.output.size() - end.size()));
-  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(1, run.exitStatus);
 }
 
 TEST(NonAsciiNamesTranscript, DumpOfThatNameIsOpened) {

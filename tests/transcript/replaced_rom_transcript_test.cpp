@@ -33,7 +33,7 @@ TEST(ReplacedRomTranscript, AnEditOfAReplacedRomImageFailsAndLeavesTheNewFileAsI
   ws.dir.write("new", ws.rom.bytes());
   fs::rename(ws.dir.path() / "new", ws.dir.path() / kDefaultRomName);
   session.send("y\n600\ny\n9\nn\nn\n");
-  EXPECT_EQ(0, session.finish());
+  EXPECT_EQ(1, session.finish());
   const std::string report = "UNEXPECTED ERROR\nERROR CODE 75 \n";
   EXPECT_NE(std::string::npos, session.output().find("change time? y\ntime? 600\n" + report +
                                                      "failed - inserted 301 \n"))
@@ -56,7 +56,7 @@ TEST(ReplacedRomTranscript, AnEditOfARomImageAnotherProgramHoldsFailsWith70) {
   session.send(kUpToTheTimeQuestion);
   ASSERT_TRUE(session.waitForEnding(kTimeQuestion));
   session.send("y\n600\nn\nn\nn\n");
-  EXPECT_EQ(0, session.finish());
+  EXPECT_EQ(1, session.finish());
   close(holder);
   EXPECT_NE(std::string::npos, session.output().find("time? 600\nUNEXPECTED ERROR\nERROR CODE 70 \n"
                                                      "failed - inserted 301 \n"))

@@ -45,7 +45,7 @@ TEST(RunStartTranscript, AMissingDataFileEndsTheRunBeforeTheMenu) {
   std::filesystem::remove(ws.dir.path() / kLevelIndexName);
   const PipeRunResult run = runPiped(ws.dir.path(), "");
   EXPECT_EQ(std::string(kBanner) + "PLEASE RUN QVPREP.EXE FIRST!\n", run.output);
-  EXPECT_EQ(0, run.exitStatus);
+  EXPECT_EQ(1, run.exitStatus);
 }
 
 }  // namespace

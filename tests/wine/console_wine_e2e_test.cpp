@@ -112,7 +112,7 @@ TEST(ConsoleUnderWine, CtrlCAtAPromptIsTheBreakAndTheConsoleIsGivenBack) {
   s.send("r\x03");
   ASSERT_TRUE(s.waitForText("Hit any key to return to system", kWineTimeout));
   s.send(" ");
-  EXPECT_EQ(0, s.waitForExit(kWineTimeout));
+  EXPECT_EQ(130, s.waitForExit(kWineTimeout));
   EXPECT_TRUE(s.cursor().visible);
   // The shell's prompt comes in the terminal's own colours.
   EXPECT_EQ(kDefaultColour, s.pen().foreground);

@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/posix/system_calls.h"
+
 namespace qv::platform {
 namespace {
 
@@ -63,6 +65,18 @@ bool fitsOffsets(std::uint64_t offset, std::size_t count) {
   return offset <= largest && count <= largest - offset;
 }
 
+// Gives the file the permission bits; 0 or the error number. A file system that keeps no
+// permission bits of its own (FAT, exFAT and some network mounts: EPERM, ENOSYS, EOPNOTSUPP)
+// gives every file the mode of its mount: the file is kept as that, since any other program's
+// new file there would get the same.
+int permissionsSet(int descriptor, mode_t mode) {
+  if (sys::againWhenInterrupted([&] { return sys::fchmod(descriptor, mode); }) == 0) {
+    return 0;
+  }
+  const int error = errno;
+  return error == EPERM || error == ENOSYS || error == EOPNOTSUPP ? 0 : error;
+}
+
 }  // namespace
 
 OpenedFile openFile(const std::string& name, FileAccess access, MissingFile missing,
@@ -76,10 +90,8 @@ OpenedFile openFile(const std::string& name, FileAccess access, MissingFile miss
   if (links == SymbolicLinks::refuse) {
     flags |= O_NOFOLLOW;
   }
-  int descriptor = -1;
-  do {
-    descriptor = ::open(name.c_str(), flags, 0666);
-  } while (descriptor < 0 && errno == EINTR);
+  const int descriptor =
+      sys::againWhenInterrupted([&] { return sys::open(name.c_str(), flags, 0666); });
   if (descriptor < 0) {
     return {-1, errno};
   }
@@ -118,8 +130,8 @@ Transfer readAt(int descriptor, std::uint64_t offset, char* buffer, std::size_t 
   }
   Transfer done;
   while (done.count < count) {
-    const ssize_t got = ::pread(descriptor, buffer + done.count, count - done.count,
-                                static_cast<off_t>(offset + done.count));
+    const ssize_t got = sys::pread(descriptor, buffer + done.count, count - done.count,
+                                   static_cast<off_t>(offset + done.count));
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -141,8 +153,8 @@ Transfer writeAt(int descriptor, std::uint64_t offset, const char* bytes, std::s
   }
   Transfer done;
   while (done.count < count) {
-    const ssize_t put = ::pwrite(descriptor, bytes + done.count, count - done.count,
-                                 static_cast<off_t>(offset + done.count));
+    const ssize_t put = sys::pwrite(descriptor, bytes + done.count, count - done.count,
+                                    static_cast<off_t>(offset + done.count));
     if (put < 0) {
       if (errno == EINTR) {
         continue;
@@ -163,18 +175,19 @@ void closeFile(int descriptor) {
   ::close(descriptor);
 }
 
-int flushFile(int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; }
+int flushFile(int descriptor) {
+  return sys::againWhenInterrupted([&] { return sys::fsync(descriptor); }) == 0 ? 0 : errno;
+}
 
 int tryLockFile(int descriptor, LockKind kind) {
   const int operation = (kind == LockKind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  int result = 0;
-  do {
-    result = ::flock(descriptor, operation);
-  } while (result != 0 && errno == EINTR);
-  return result == 0 ? 0 : errno;
+  return sys::againWhenInterrupted([&] { return sys::flock(descriptor, operation); }) == 0 ? 0
+                                                                                           : errno;
 }
 
-void unlockFile(int descriptor) { ::flock(descriptor, LOCK_UN); }
+void unlockFile(int descriptor) {
+  (void)sys::againWhenInterrupted([&] { return sys::flock(descriptor, LOCK_UN); });
+}
 
 std::string directoryOf(const std::string& name) {
   std::size_t end = name.size();
@@ -188,9 +201,21 @@ std::string directoryOf(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+std::string lastNameOf(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && name[end - 1] == '/') {
+    --end;
+  }
+  const std::size_t slash = end == 0 ? std::string::npos : name.rfind('/', end - 1);
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return start >= end ? std::string() : name.substr(start, end - start);
+}
+
 OpenedFile openDirectoryOf(const std::string& name) {
-  const int descriptor =
-      ::open(directoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  const std::string directory = directoryOf(name);
+  const int descriptor = sys::againWhenInterrupted([&] {
+    return sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
+  });
   if (descriptor < 0) {
     return {-1, errno};
   }
@@ -200,9 +225,13 @@ OpenedFile openDirectoryOf(const std::string& name) {
 TemporaryFile createFileBeside(const std::string& name) {
   const std::string directory = directoryOf(name);
   std::string pattern = (directory == "/" ? "" : directory) + "/.qvedit-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  const int descriptor = ::mkostemp(buffer.data(), O_CLOEXEC);
+  std::vector<char> buffer;
+  // The pattern afresh for each try: a failed try may have left a name of its own in it.
+  const int descriptor = sys::againWhenInterrupted([&] {
+    buffer.assign(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    return sys::mkostemp(buffer.data(), O_CLOEXEC);
+  });
   if (descriptor < 0) {
     return {-1, "", errno};
   }
@@ -210,10 +239,10 @@ TemporaryFile createFileBeside(const std::string& name) {
   // other program would create it.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(descriptor, 0666 & ~mask) != 0) {
-    const int error = errno;
+  const int error = permissionsSet(descriptor, 0666 & ~mask);
+  if (error != 0) {
     ::close(descriptor);
-    ::unlink(buffer.data());
+    removeFile(buffer.data());
     return {-1, "", error};
   }
   return {descriptor, std::string(buffer.data()), 0};
@@ -225,19 +254,25 @@ int takeOwnerAndPermissions(int descriptor, const FileStatus& like) {
   // that group, so the others may go on writing it. The owner goes first, since changing it
   // clears set-id bits.
   const auto group = static_cast<gid_t>(like.group);
-  if (::fchown(descriptor, static_cast<uid_t>(like.owner), group) != 0) {
+  const auto changeOwner = [descriptor](uid_t owner, gid_t toGroup) {
+    return sys::againWhenInterrupted([&] { return sys::fchown(descriptor, owner, toGroup); });
+  };
+  if (changeOwner(static_cast<uid_t>(like.owner), group) != 0) {
     // Not allowed to give it away: the group alone where we may. Where that is refused too,
     // the file keeps the user's own group, which is what any new file of theirs gets.
-    [[maybe_unused]] const bool groupKept =
-        ::fchown(descriptor, static_cast<uid_t>(-1), group) == 0;
+    [[maybe_unused]] const bool groupKept = changeOwner(static_cast<uid_t>(-1), group) == 0;
   }
-  return ::fchmod(descriptor, static_cast<mode_t>(like.permissions)) == 0 ? 0 : errno;
+  return permissionsSet(descriptor, static_cast<mode_t>(like.permissions));
 }
 
 int renameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  return sys::againWhenInterrupted([&] { return sys::rename(from.c_str(), to.c_str()); }) == 0
+             ? 0
+             : errno;
 }
 
-void removeFile(const std::string& name) { ::unlink(name.c_str()); }
+void removeFile(const std::string& name) {
+  (void)sys::againWhenInterrupted([&] { return sys::unlink(name.c_str()); });
+}
 
 }  // namespace qv::platform

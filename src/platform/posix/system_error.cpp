@@ -32,8 +32,10 @@ ErrorKind errorKind(int error) {
     case ENAMETOOLONG:
       return ErrorKind::badName;
     // EBADF: network file systems lock a file opened for reading only through locks of their
-    // own, which need a file open for writing; such a file takes no write anyway.
+    // own, which need a file open for writing; such a file takes no write anyway. ENOSYS: a
+    // FUSE file system that implements no locks.
     case ENOLCK:
+    case ENOSYS:
     case EOPNOTSUPP:
     case EINVAL:
     case EBADF:

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,13 +12,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
+
+#include "platform/posix/system_calls.h"
 
 namespace qv::platform {
 namespace {
 
 // Cancels an escape sequence the signal may have cut in two (CAN), resets the attributes,
-// shows the cursor and gives it the shape the user configured.
-constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[?25h\x1b[0 q";
+// erases the screen below the cursor in the terminal's own colours, shows the cursor and gives
+// it the shape the user configured; the Linux console, which knows no cursor shape sequence,
+// is left the shape it has.
+constexpr char kResetBytes[] = "\x18\x1b[0m\x1b[J\x1b[?25h\x1b[0 q";
+constexpr char kResetBytesWithoutShape[] = "\x18\x1b[0m\x1b[J\x1b[?25h";
 
 // Every signal whose default action ends the process, the real-time ones aside, but SIGXFSZ (a
 // write past the file size limit is a failed write, not an end) and SIGKILL (which cannot be
@@ -42,6 +49,7 @@ struct SavedTerminal {
   termios raw{};
   int inputFd = -1;
   int outputFd = -1;
+  std::string_view resetBytes = kResetBytes;
   volatile std::sig_atomic_t wantsRaw = 0;
   volatile std::sig_atomic_t rawActive = 0;
   volatile std::sig_atomic_t resetPending = 0;
@@ -54,6 +62,8 @@ volatile std::sig_atomic_t g_breakAsked = 0;
 volatile std::sig_atomic_t g_continues = 0;
 volatile std::sig_atomic_t g_stopping = 0;
 std::sig_atomic_t g_continuesRead = 0;
+volatile std::sig_atomic_t g_resizes = 0;
+std::sig_atomic_t g_resizesRead = 0;
 
 struct sigaction g_previous[NSIG];
 
@@ -62,8 +72,8 @@ void writeResetBytes() {
     // Written whole where the terminal takes it; a failure ends the attempt, since nothing
     // could be reported from here (a signal handler may be the caller: errno is kept).
     const int savedErrno = errno;
-    const char* next = kResetBytes;
-    std::size_t left = sizeof kResetBytes - 1;
+    const char* next = g_saved.resetBytes.data();
+    std::size_t left = g_saved.resetBytes.size();
     while (left > 0) {
       const ssize_t written = write(g_saved.outputFd, next, left);
       if (written < 0 && errno == EINTR) {
@@ -153,9 +163,27 @@ void install(int signal, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
   action.sa_sigaction = handler;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a SIGINT must end the wait of a breakable read.
-  action.sa_flags = SA_SIGINFO;
+  // No SA_RESTART: a SIGINT must end the wait of a breakable read. SA_ONSTACK: a stack
+  // overflow's SIGSEGV finds no room on the stack that overflowed.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigaction(signal, &action, nullptr);
+}
+
+// The handlers' own stack, so that the terminal is given back after a stack overflow too;
+// giving it back takes a few calls, far less than this.
+alignas(16) char g_handlerStack[64 * 1024];
+
+// Gives the handlers their stack, unless the run found one in place (a sanitizer's, which its
+// own handlers need).
+void giveHandlersAStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+    return;
+  }
+  stack_t own{};
+  own.ss_sp = g_handlerStack;
+  own.ss_size = sizeof g_handlerStack;
+  (void)sigaltstack(&own, nullptr);
 }
 
 void onEndingSignal(int signal, siginfo_t* info, void*) {
@@ -212,6 +240,8 @@ void onContinue(int, siginfo_t*, void*) {
   errno = savedErrno;
 }
 
+void onResize(int, siginfo_t*, void*) { g_resizes = g_resizes + 1; }
+
 void restoreAtExit() { restoreTerminal(); }
 
 // SIGINT is the break at a prompt in every run. The others are caught only where there is a
@@ -229,6 +259,7 @@ void installHandlers(bool holdsTerminal) {
   if (!holdsTerminal) {
     return;
   }
+  giveHandlersAStack();
   for (const int signal : kEndingSignals) {
     if (signal != SIGINT) {
       installUnlessIgnored(signal, onEndingSignal);
@@ -241,6 +272,16 @@ void installHandlers(bool holdsTerminal) {
   }
   installUnlessIgnored(SIGTSTP, onStop);
   installUnlessIgnored(SIGCONT, onContinue);
+}
+
+// A resize is counted for the line editor, which follows the width. The calls it lands in
+// are restarted (the file layer's too); the wait for keys ends, as ppoll is never restarted.
+void watchResizes() {
+  struct sigaction action {};
+  action.sa_sigaction = onResize;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
 }
 
 // A run in raw mode that waits for keys while in the background (continued there by bg or a
@@ -267,6 +308,13 @@ bool stoppedForTerminal(int fd) {
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
+bool isSameTerminal(int fd, int otherFd) {
+  struct stat one {};
+  struct stat other {};
+  return isTerminal(fd) && isTerminal(otherFd) && fstat(fd, &one) == 0 &&
+         fstat(otherFd, &other) == 0 && one.st_rdev == other.st_rdev;
+}
+
 bool drawsEscapeSequences(int) {
   const char* term = std::getenv("TERM");
   return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
@@ -274,7 +322,7 @@ bool drawsEscapeSequences(int) {
 
 int writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    const ssize_t written = sys::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) {
         continue;
@@ -324,6 +372,7 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
   sigaddset(&watched, SIGINT);
   sigaddset(&watched, SIGTSTP);
   sigaddset(&watched, SIGCONT);
+  sigaddset(&watched, SIGWINCH);
   sigset_t before;
   (void)sigprocmask(SIG_BLOCK, &watched, &before);
   // A break asked for since the window was opened is kept for this read.
@@ -349,6 +398,10 @@ ReadResult readSome(int fd, int timeoutMs, bool breakable, std::size_t maxBytes)
     if (g_continues != g_continuesRead) {
       // Also a continue that came between reads: the caller may have missed it.
       g_continuesRead = g_continues;
+      break;
+    }
+    if (g_resizes != g_resizesRead) {
+      g_resizesRead = g_resizes;
       break;
     }
     if (stoppedForTerminal(fd)) {
@@ -411,6 +464,7 @@ TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
   const bool resetOutput = output == SessionOutput::reset;
   if (resetOutput) {
     g_saved.outputFd = outputFd;
+    g_saved.resetBytes = terminalTraits().cursorShape ? kResetBytes : kResetBytesWithoutShape;
     g_saved.resetPending = 1;
   }
   g_saved.inputFd = inputFd;
@@ -419,6 +473,9 @@ TerminalSession::TerminalSession(int inputFd, SessionInput input, int outputFd,
   if (rawInput) {
     rawModeError_ = enterRawMode(inputFd);
     g_saved.wantsRaw = rawModeError_ == 0 ? 1 : 0;
+    if (rawModeError_ == 0) {
+      watchResizes();
+    }
   }
 }
 
@@ -450,5 +507,9 @@ void stopAsJob() {
 int continuesSoFar() { return static_cast<int>(g_continues); }
 
 int consoleProcessCount() { return 0; }
+
+int resizesSoFar() { return static_cast<int>(g_resizes); }
+
+TerminalTraits terminalTraits() { return traitsOf(std::getenv("TERM"), std::getenv("NO_COLOR")); }
 
 }  // namespace qv::platform

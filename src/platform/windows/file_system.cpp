@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/windows/handles.h"
+#include "platform/windows/link_calls.h"
 #include "platform/windows/names.h"
 
 namespace qv::platform {
@@ -125,8 +126,8 @@ OpenedFile openFile(const std::string& name, FileAccess access, MissingFile miss
     flags |= FILE_FLAG_OPEN_REPARSE_POINT;
   }
   const HANDLE handle =
-      CreateFileW(wide.wide.c_str(), desiredAccess(access), kShareAll, nullptr,
-                  missing == MissingFile::create ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr);
+      windows::createFile(wide.wide.c_str(), desiredAccess(access), kShareAll,
+                          missing == MissingFile::create ? OPEN_ALWAYS : OPEN_EXISTING, flags);
   if (handle == INVALID_HANDLE_VALUE) {
     return {-1, lastError()};
   }
@@ -137,7 +138,7 @@ OpenedFile openFile(const std::string& name, FileAccess access, MissingFile miss
   }
   if (!followLinks) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(handle, &info) &&
+    if (windows::fileInformation(handle, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       CloseHandle(handle);
       return {-1, kIsReparsePoint};
@@ -299,6 +300,21 @@ std::string directoryOf(const std::string& name) {
     return drive + ".";
   }
   return drive + (slash == 0 ? rest.substr(0, 1) : rest.substr(0, slash));
+}
+
+std::string lastNameOf(const std::string& name) {
+  std::size_t end = name.size();
+  while (end > 1 && isSeparator(name[end - 1])) {
+    --end;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = end; i > 0; --i) {
+    if (isSeparator(name[i - 1]) || (i == 2 && name[1] == ':')) {
+      start = i;
+      break;
+    }
+  }
+  return start >= end ? std::string() : name.substr(start, end - start);
 }
 
 OpenedFile openDirectoryOf(const std::string& name) {

@@ -6,6 +6,7 @@
 
 #include "platform/windows/breaks.h"
 #include "platform/windows/console_keys.h"
+#include "platform/windows/console_lines.h"
 #include "platform/windows/console_reads.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/names.h"
@@ -15,9 +16,9 @@ namespace {
 
 using windows::handleOf;
 
-// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes and
-// shows the cursor.
-constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[?25h";
+// Cancels an escape sequence an end may have cut in two (CAN), resets the attributes, erases
+// the screen below the cursor in the console's own colours and shows the cursor.
+constexpr wchar_t kResetText[] = L"\x18\x1b[0m\x1b[J\x1b[?25h";
 
 // The console as the run found it, given back on every way out. Written before the control
 // handler is installed, read by it on its own thread.
@@ -64,6 +65,8 @@ HANDLE thisThread() {
   }();
   return self;
 }
+// The console's size events so far (ENABLE_WINDOW_INPUT, while keys are read raw).
+volatile LONG g_resizes = 0;
 
 windows::KeyTranslator g_keys;
 // Bytes the console gave (a line, or the keys of several events) that a read did not take
@@ -155,31 +158,15 @@ BOOL WINAPI onControl(DWORD event) {
 
 void restoreAtExit() { restoreTerminal(); }
 
-// Characters typed at the console in its own line mode, as UTF-8; a line of Ctrl-Z alone is
-// the end of the input, as it is for any console program.
+// Characters typed at the console in its own line mode (windows::resultOfConsoleLine).
 ReadResult readConsoleLine(HANDLE console) {
-  ReadResult result;
   wchar_t buffer[1024];
   DWORD count = 0;
-  if (!ReadConsoleW(console, buffer, sizeof buffer / sizeof buffer[0], &count, nullptr)) {
-    if (g_breakAsked != 0) {
-      result.interrupted = true;
-    } else {
-      result.ended = true;
-    }
-    return result;
-  }
-  if (g_breakAsked != 0) {
-    result.interrupted = true;
-    return result;
-  }
-  const std::wstring_view line(buffer, count);
-  if (count == 0 || line == L"\x1a\r\n" || line == L"\x1a") {
-    result.ended = true;
-    return result;
-  }
-  result.bytes = windows::utf8Of(line);
-  return result;
+  const bool read =
+      ReadConsoleW(console, buffer, sizeof buffer / sizeof buffer[0], &count, nullptr) != 0;
+  // The break is looked at once the read is over: the control handler set it meanwhile.
+  return windows::resultOfConsoleLine(read, std::wstring_view(buffer, read ? count : 0),
+                                      g_breakAsked != 0);
 }
 
 // The bytes of the key events waiting in the console's input, added to what is pending;
@@ -195,6 +182,8 @@ ReadResult readKeyEvents(HANDLE console) {
   for (DWORD i = 0; i < count; ++i) {
     if (records[i].EventType == KEY_EVENT) {
       g_pendingBytes += g_keys.bytesOf(records[i].Event.KeyEvent);
+    } else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      InterlockedIncrement(&g_resizes);
     }
   }
   return result;
@@ -233,6 +222,9 @@ ReadResult readFile(HANDLE handle, std::size_t maxBytes) {
 }  // namespace
 
 bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
+
+// A process has one console at most: two handles that are consoles are both on it.
+bool isSameTerminal(int fd, int otherFd) { return isTerminal(fd) && isTerminal(otherFd); }
 
 bool drawsEscapeSequences(int fd) {
   const HANDLE output = handleOf(fd);
@@ -285,8 +277,8 @@ ReadResult takePending(ReadResult result, std::size_t maxBytes) {
 }
 
 // The console's keys: one blocking wait on the console input and the break's event, for as
-// long as the read may wait; events that are no keys (focus, mouse, size) are read and the
-// wait goes on for the time left.
+// long as the read may wait; events that are no keys (focus, mouse) are read and the wait goes
+// on for the time left. A size event ends the read, so that the line editor follows the width.
 ReadResult readKeys(HANDLE console, int timeoutMs, std::size_t maxBytes) {
   ReadResult result;
   const ULONGLONG deadline =
@@ -314,12 +306,16 @@ ReadResult readKeys(HANDLE console, int timeoutMs, std::size_t maxBytes) {
       result.ended = true;
       return result;
     }
+    const LONG resizesBefore = g_resizes;
     result = readKeyEvents(console);
     if (result.ended) {
       return result;
     }
     if (!g_pendingBytes.empty()) {
       return takePending(result, maxBytes);
+    }
+    if (g_resizes != resizesBefore) {
+      return result;  // the line editor follows the new width
     }
   }
 }
@@ -419,10 +415,12 @@ TerminalSession::TerminalSession(int inputFd, SessionInput inputMode, int output
     if (!GetConsoleMode(input, &g_saved.inputMode)) {
       rawModeError_ = static_cast<int>(GetLastError());
     } else {
-      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process.
+      // Keys one by one, unechoed, and Ctrl-C as a key rather than a break of the process; the
+      // window's size changes as events, for the line editor.
       const DWORD raw =
-          g_saved.inputMode &
-          ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+          (g_saved.inputMode &
+           ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT)) |
+          ENABLE_WINDOW_INPUT;
       if (SetConsoleMode(input, raw)) {
         g_saved.rawActive = 1;
       } else {
@@ -457,5 +455,9 @@ int consoleProcessCount() {
   DWORD processes[2] = {};
   return static_cast<int>(GetConsoleProcessList(processes, 2));
 }
+
+int resizesSoFar() { return static_cast<int>(g_resizes); }
+
+TerminalTraits terminalTraits() { return traitsOf(nullptr, std::getenv("NO_COLOR")); }
 
 }  // namespace qv::platform

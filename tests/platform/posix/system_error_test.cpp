@@ -37,7 +37,7 @@ TEST(PosixSystemErrors, EachErrnoIsTheFailureOfItsMeaning) {
     EXPECT_EQ(c.transfer, transferFailure(c.error)) << c.error;
     EXPECT_EQ(c.refusesAccess, refusesAccess(c.error)) << c.error;
   }
-  for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL, EBADF}) {
+  for (const int error : {ENOLCK, ENOSYS, EOPNOTSUPP, EINVAL, EBADF}) {
     EXPECT_TRUE(offersNoLocks(error)) << error;
   }
   EXPECT_FALSE(offersNoLocks(EWOULDBLOCK));

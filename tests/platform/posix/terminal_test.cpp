@@ -205,8 +205,14 @@ TEST(Terminal, TheSizeIsWhatTheTerminalReports) {
   EXPECT_EQ(0, terminalSize(p.fds[0]).rows);
 }
 
+// The reset that gives the terminal back: the attributes, the screen below the cursor erased
+// in the terminal's own colours, the cursor shown and given the user's shape.
+constexpr const char* kReset = "\x18\x1b[0m\x1b[J\x1b[?25h\x1b[0 q";
+
 TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   QVEDIT_NEED_PSEUDO_TERMINAL();
+  // The children's sessions read TERM for the cursor shape.
+  setenv("TERM", "xterm", 1);
   Pty pty;
   termios before{};
   ASSERT_EQ(0, tcgetattr(pty.slave, &before));
@@ -228,7 +234,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   });
   ASSERT_TRUE(WIFEXITED(normal));
   EXPECT_EQ(0, WEXITSTATUS(normal));
-  EXPECT_EQ("\x18\x1b[0m\x1b[?25h\x1b[0 q", pty.drain()) << "the reset is written once";
+  EXPECT_EQ(kReset, pty.drain()) << "the reset is written once";
 
   // A signal whose default action ends the process: the settings come back and the signal
   // ends it, with a core dump where that is its default (none written here).
@@ -254,7 +260,7 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
     ASSERT_EQ(0, tcgetattr(pty.slave, &after));
     EXPECT_EQ(before.c_lflag, after.c_lflag) << "signal " << signal;
     EXPECT_EQ(before.c_iflag, after.c_iflag) << "signal " << signal;
-    EXPECT_EQ("\x18\x1b[0m\x1b[?25h\x1b[0 q", pty.drain()) << "signal " << signal;
+    EXPECT_EQ(kReset, pty.drain()) << "signal " << signal;
   }
 
   // exit() without the destructor: atexit restores.
@@ -268,6 +274,67 @@ TEST(Terminal, RawModeAndItsUndoOnEveryWayOut) {
   termios after{};
   ASSERT_EQ(0, tcgetattr(pty.slave, &after));
   EXPECT_EQ(before.c_lflag, after.c_lflag);
+}
+
+// The Linux console knows no cursor shape sequence (it takes ESC [ ? n c): it gets none.
+TEST(Terminal, TheLinuxConsoleIsGivenBackWithoutACursorShape) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
+  setenv("TERM", "linux", 1);
+  Pty pty;
+  const int status = inChild([&] {
+    TerminalSession session(pty.slave, kRawInput, pty.slave, kResetOutput);
+    return 0;
+  });
+  setenv("TERM", "xterm", 1);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ("\x18\x1b[0m\x1b[J\x1b[?25h", pty.drain());
+}
+
+TEST(Terminal, TraitsComeFromTermAndNoColor) {
+  struct {
+    const char* term;
+    const char* noColor;
+    bool colours;
+    bool cursorShape;
+  } kCases[] = {
+      {"xterm-256color", nullptr, true, true}, {"xterm-256color", "", true, true},
+      {"xterm-256color", "1", false, true},    {"xterm", "0", false, true},
+      {"xterm-mono", nullptr, false, true},    {"screen-m", nullptr, false, true},
+      {"vt100", nullptr, false, true},         {"vt102", nullptr, false, true},
+      {"vt220", nullptr, false, true},         {"vt320", nullptr, true, true},
+      {"linux", nullptr, true, false},         {"linux-16color", nullptr, true, false},
+      {"linux", "yes", false, false},          {nullptr, nullptr, true, true},
+      {"mlterm", nullptr, true, true},         {"xterm-mono-x", nullptr, true, true},
+  };
+  for (const auto& c : kCases) {
+    const TerminalTraits traits = traitsOf(c.term, c.noColor);
+    const std::string what = std::string("TERM=") + (c.term ? c.term : "(unset)") +
+                             " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)");
+    EXPECT_EQ(c.colours, traits.colours) << what;
+    EXPECT_EQ(c.cursorShape, traits.cursorShape) << what;
+  }
+}
+
+// A resized window ends the wait for keys, also a resize that came before the wait began, and
+// is counted once.
+TEST(Terminal, AResizeEndsTheWaitForKeysAndIsCounted) {
+  QVEDIT_NEED_PSEUDO_TERMINAL();
+  Pty pty;
+  const int status = inChild(
+      [&] {
+        TerminalSession session(pty.slave, kRawInput, pty.slave, kOutputAsItIs);
+        ready();
+        const ReadResult r = readSome(pty.slave, -1, kBreakableRead);
+        if (!r.bytes.empty() || r.ended || r.interrupted || resizesSoFar() != 1) {
+          return 1;
+        }
+        // Counted once: the next read waits for keys again.
+        const ReadResult next = readSome(pty.slave, 0, kBreakableRead);
+        return next.bytes.empty() && resizesSoFar() == 1 ? 42 : 2;
+      },
+      [](pid_t child) { kill(child, SIGWINCH); });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(42, WEXITSTATUS(status));
 }
 
 TEST(Terminal, KeysTypedBeforeRawModeAreKept) {

@@ -12,6 +12,9 @@
 #include "files/item_file.h"
 #include "files/open_files.h"
 #include "files/replacement_file.h"
+#include "files/same_file.h"
+#include "platform/file_system.h"
+#include "platform/windows/link_calls.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -383,6 +386,50 @@ TEST(WindowsFileSafety, ADumpNameThatIsALinkIsRefused) {
   ReplacementFile dump(files);
   EXPECT_EQ(Failure::pathFileAccessError, dump.open("link.ono"));
   EXPECT_EQ("target", dir.read("target.ono"));
+}
+
+// The same where no link can be made (Wine): a file taken as a link to itself by the calls
+// that tell links, which the open must ask not to follow it, and then refuse.
+TEST(WindowsFileSafety, ADumpNameTakenAsALinkIsRefused) {
+  TempDir dir;
+  WorkingDirectory inside(dir.path());
+  dir.write("link.ono", "target");
+  {
+    OtherProgramsHandle file(dir, "link.ono", GENERIC_READ, kShareAll);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(file.handle(), &info));
+    platform::windows::takeFileAsLink(
+        info.dwVolumeSerialNumber,
+        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+  }
+  const auto before = snapshotOf(dir.path());
+  OpenFiles files;
+  ReplacementFile dump(files);
+  EXPECT_EQ(Failure::pathFileAccessError, dump.open("link.ono"));
+  // A ROM image may be a link: it is followed.
+  ByteFile rom(files);
+  EXPECT_EQ(Failure::none, rom.open("link.ono", platform::MissingFile::mustExist));
+  files.closeAll();
+  platform::windows::takeNoFileAsLink();
+  EXPECT_EQ(before, snapshotOf(dir.path()));
+  // Taken as a file again, it is replaced as one.
+  EXPECT_EQ(Failure::none, dump.open("link.ono"));
+}
+
+// A short 8.3 name leads to the file of its long name: the two are one file by identity.
+TEST(WindowsFileSafety, AShortNameIsOneFileWithItsLongName) {
+  TempDir dir;
+  WorkingDirectory inside(dir.path());
+  dir.write("castlelong5.ono", "ROM");
+  wchar_t shortName[MAX_PATH] = {};
+  const DWORD length = GetShortPathNameW(L"castlelong5.ono", shortName, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || std::wstring(shortName) == L"castlelong5.ono") {
+    GTEST_SKIP() << "this file system gives no short names";
+  }
+  const std::string shortUtf8 = test::utf8Of(std::filesystem::path(shortName));
+  EXPECT_TRUE(mayNameOneFile(platform::systemFileSystem(), "castlelong5.ono", shortUtf8))
+      << shortUtf8;
+  EXPECT_FALSE(mayNameOneFile(platform::systemFileSystem(), "castlelong6.ono", shortUtf8));
 }
 
 TEST(WindowsFileSafety, AWriteToAFileReplacedUnderItsNameIsRefused) {
