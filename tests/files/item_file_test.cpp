@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "files/open_files.h"
+#include "support/shown_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
+using test::shown;
 using test::TempDir;
 
 // The number items below that lean on blanks inside a number, or on the overflow check, need
@@ -29,24 +31,6 @@ Read textFails(Failure why) { return {false, "", 0, why}; }
 Read numberFails(Failure why) { return {true, "", 0, why}; }
 const Read kTextAtEnd = textFails(Failure::inputPastEndOfFile);
 const Read kNumberAtEnd = numberFails(Failure::inputPastEndOfFile);
-
-// Escapes control bytes so that a failing case shows what the file held.
-std::string shown(const std::string& bytes) {
-  std::string out;
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 32) {
-      out += "\\x" + std::to_string(c);
-    } else {
-      out += byte;
-    }
-  }
-  return out;
-}
 
 void expectReads(const std::string& content, const std::vector<Read>& reads) {
   TempDir dir;

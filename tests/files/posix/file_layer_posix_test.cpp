@@ -25,6 +25,7 @@
 #include "files/replacement_file.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
+#include "support/shown_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -34,26 +35,9 @@ using test::FaultyFileSystem;
 using test::inChildProcess;
 using test::kAsCaller;
 using test::kAsNobody;
+using test::shown;
 using test::TempDir;
 namespace fs = std::filesystem;
-
-// Escapes control bytes so that a failing case shows what the file held.
-std::string shown(const std::string& bytes) {
-  std::string out;
-  for (const char byte : bytes) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c < 32) {
-      out += "\\x" + std::to_string(c);
-    } else {
-      out += byte;
-    }
-  }
-  return out;
-}
 
 TEST(FileLayerPosix, MapsRefusalsOfTheFileSystem) {
   TempDir dir;
