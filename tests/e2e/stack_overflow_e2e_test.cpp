@@ -6,23 +6,12 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "support/sanitized.h"
 #include "support/temp_dir.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The command under a stack limit of so many KiB, as `ulimit -s` sets it.
 std::vector<std::string> withStackOf(int kibibytes, const std::string& program) {

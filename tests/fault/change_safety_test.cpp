@@ -24,6 +24,7 @@
 #include "support/count_of.h"
 #include "support/pipe_run.h"
 #include "support/piped_session.h"
+#include "support/sanitized.h"
 #include "support/workspace.h"
 
 namespace qv::test {
@@ -31,20 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
-
-// The sanitizer build reserves a huge address space and descriptors of its own, so that
-// limits on either tell nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 const std::string kOldDump = "ZUNK LEVEL DUMP!" + std::string(347, '\x42');
 
