@@ -92,4 +92,12 @@ inline std::vector<RunEnding> runEndings() {
   };
 }
 
+// The workspace's files written, then changed as the ending asks.
+inline void writeFilesFor(Workspace& ws, const RunEnding& ending) {
+  ws.writeFiles();
+  if (ending.prepare) {
+    ending.prepare(ws);
+  }
+}
+
 }  // namespace qv::test

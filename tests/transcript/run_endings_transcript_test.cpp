@@ -21,10 +21,7 @@ TEST(RunEndings, TellTheirOutcomeByTheExitStatusAndTheirReasonOnStandardError) {
   for (const RunEnding& ending : runEndings()) {
     SCOPED_TRACE(ending.what);
     Workspace ws;
-    ws.writeFiles();
-    if (ending.prepare) {
-      ending.prepare(ws);
-    }
+    writeFilesFor(ws, ending);
     const auto before = snapshotOf(ws.dir.path());
     const PipeRunResult run = runPiped(ws.dir.path(), ending.answers);
     EXPECT_EQ(ending.exitStatus, run.exitStatus) << run.output;
@@ -40,16 +37,10 @@ TEST(RunEndings, TheTranscriptIsTheSameWithTheStandardErrorClosed) {
   for (const RunEnding& ending : runEndings()) {
     SCOPED_TRACE(ending.what);
     Workspace ws;
-    ws.writeFiles();
-    if (ending.prepare) {
-      ending.prepare(ws);
-    }
+    writeFilesFor(ws, ending);
     const PipeRunResult withErrors = runPiped(ws.dir.path(), ending.answers);
     Workspace again;
-    again.writeFiles();
-    if (ending.prepare) {
-      ending.prepare(again);
-    }
+    writeFilesFor(again, ending);
     const PipeRunResult withoutErrors = runPiped(
         again.dir.path(), ending.answers, std::chrono::seconds(10), {QVEDIT_BINARY}, false, [] {
           const int null = open("/dev/null", O_WRONLY);
@@ -67,8 +58,7 @@ TEST(RunEndings, AUtf16DataFileIsReportedOnce) {
       continue;
     }
     Workspace ws;
-    ws.writeFiles();
-    ending.prepare(ws);
+    writeFilesFor(ws, ending);
     const PipeRunResult run = runPiped(ws.dir.path(), ending.answers);
     EXPECT_EQ(1u, countOf(run.output, "UNEXPECTED ERROR")) << run.output;
     EXPECT_EQ(ending.errorStart, run.errors);

@@ -25,12 +25,8 @@ TEST(RunEndingsUnderWine, AreTheEndingsOfLinux) {
     SCOPED_TRACE(ending.what);
     Workspace native;
     Workspace wine;
-    native.writeFiles();
-    wine.writeFiles();
-    if (ending.prepare) {
-      ending.prepare(native);
-      ending.prepare(wine);
-    }
+    writeFilesFor(native, ending);
+    writeFilesFor(wine, ending);
     const PipeRunResult onLinux = runPiped(native.dir.path(), ending.answers);
     const PipeRunResult underWine =
         runPiped(wine.dir.path(), ending.answers, std::chrono::seconds(20), wineProgram());
