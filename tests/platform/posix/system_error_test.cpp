@@ -18,6 +18,7 @@
 
 #include "files/system_errors.h"
 #include "platform/file_system.h"
+#include "support/open_error.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -25,15 +26,7 @@ namespace {
 
 using platform::FileAccess;
 using platform::MissingFile;
-
-// The error an open of the name gives, for real.
-int openError(const std::string& name, FileAccess access) {
-  const platform::OpenedFile opened = platform::openFile(name, access, MissingFile::mustExist);
-  if (opened.descriptor >= 0) {
-    platform::closeFile(opened.descriptor);
-  }
-  return opened.error;
-}
+using test::openError;
 
 // The error of one write of bytes at the offset into the file of the name, for real.
 int writeError(const std::string& name, std::uint64_t offset, const std::string& bytes) {

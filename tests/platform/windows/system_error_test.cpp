@@ -9,6 +9,7 @@
 
 #include "files/system_errors.h"
 #include "platform/file_system.h"
+#include "support/open_error.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -16,15 +17,7 @@ namespace {
 
 using platform::FileAccess;
 using platform::MissingFile;
-
-// The error an open of the name gives, for real.
-int openError(const std::string& name, FileAccess access) {
-  const platform::OpenedFile opened = platform::openFile(name, access, MissingFile::mustExist);
-  if (opened.descriptor >= 0) {
-    platform::closeFile(opened.descriptor);
-  }
-  return opened.error;
-}
+using test::openError;
 
 // Another program's handle on a file of the directory, shared as it says.
 class OtherHandle {
