@@ -26,7 +26,7 @@ enum class FileCall {
 };
 
 // The system's file system, but one chosen call fails, or comes back short, at its Nth use of
-// its kind (counted from 1): the seam under the file channels for the faults the machine
+// its kind (counted from 1): the seam under the file layer for the faults the machine
 // cannot make on demand. It also counts every call, so a table can fail each in turn.
 class FaultyFileSystem : public platform::FileSystem {
  public:
