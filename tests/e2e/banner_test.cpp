@@ -6,13 +6,13 @@
 
 #include "console/console.h"
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
 constexpr const char* kFrame = "+----+---------------------------------+";
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 
 // Runs of one colour, left to right, that together make a row.
 struct ColourRun {

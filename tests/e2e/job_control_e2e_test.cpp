@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 constexpr const char* kShellPrompt = "qv>";
 
 std::string cursorRowText(const PtySession& s) { return s.rowText(s.cursor().row); }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 constexpr int kPromptRow = 11;
 
 struct KeyCase {

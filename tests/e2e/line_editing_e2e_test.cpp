@@ -5,13 +5,12 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
-const std::string kRomPrompt = "quorvanestone rom filename? ";
 constexpr int kRomRow = 12;
 
 // A workspace whose files are written before anything else of the fixture starts: a base

@@ -10,13 +10,11 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
-
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
-const std::string kRomPrompt = "quorvanestone rom filename? ";
 
 std::string cursorRowText(const PtySession& s) { return s.rowText(s.cursor().row); }
 

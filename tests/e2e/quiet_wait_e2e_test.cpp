@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 constexpr const char* kStrace = "/usr/bin/strace";
 
 std::vector<std::string> linesOf(const std::filesystem::path& file) {

@@ -9,6 +9,10 @@
 
 namespace qv::test {
 
+// The mode menu's prompt, and the r road's question for the ROM image.
+inline constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
+inline const std::string kRomPrompt = "quorvanestone rom filename? ";
+
 // Answers the mode menu with "r", the ROM image question with the name (empty: the default
 // image) and the level number, and waits for the first change question.
 inline void openRomLevel(PtySession& s, std::string_view levelNumber,

@@ -4,12 +4,11 @@
 
 #include "console/console.h"
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
-
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 
 TEST(Break, CtrlCAtTheMenuEndsTheRunAfterAKeyAndRestoresTheTerminal) {
   Workspace ws;

@@ -18,8 +18,6 @@
 namespace qv::test {
 namespace {
 
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
-const std::string kRomPrompt = "quorvanestone rom filename? ";
 // What the program writes last at every end on a terminal: the colours reset before its last
 // line end (CR LF, which the pty's output processing makes CR CR LF), the rest of the screen
 // erased in the terminal's own colours; then the terminal's reset, which the exit and every

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "e2e/rom_dialogue.h"
 #include "support/workspace.h"
 
 namespace qv::test {
 namespace {
 
 constexpr const char* kShellPrompt = "qv>";
-constexpr const char* kModePrompt = "[r]om, [o]pen indv, or [c]reate indv]? ";
 
 // bash with its line editor, as a user has it: the shell reads the command the run left.
 std::vector<std::string> bashWithReadline() {
