@@ -25,10 +25,6 @@ namespace {
 constexpr const char* kRunEnd = "\x1b[0m\r\r\n\x1b[J";
 constexpr const char* kTerminalReset = "\x18\x1b[0m\x1b[J\x1b[?25h\x1b[0 q";
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 void answerHeaderQuestions(PtySession& s) {
   for (const char* question : {"change time? ", "change crystal requirement? ",
                                "change x start pos? ", "change y start pos? "}) {
@@ -87,7 +83,7 @@ TEST(TerminalSetupE2e, EveryEndGivesTheTerminalItsOwnColoursBeforeTheLastLineEnd
     PtySession s(ws.dir.path());
     end.run(s);
     EXPECT_EQ(end.status, s.waitForExit());
-    EXPECT_TRUE(endsWith(s.rawOutput(), std::string(kRunEnd) + kTerminalReset))
+    EXPECT_TRUE(s.rawOutput().ends_with(std::string(kRunEnd) + kTerminalReset))
         << testing::PrintToString(s.rawOutput().substr(s.rawOutput().size() - 40));
     expectTerminalGivenBack(s);
   }
@@ -102,7 +98,7 @@ TEST(TerminalSetupE2e, ASignalGivesTheTerminalItsOwnColoursBelowTheCursor) {
   ASSERT_TRUE(s.waitForText(std::string(kModePrompt) + "ab"));
   s.sendSignal(SIGTERM);
   EXPECT_EQ(128 + SIGTERM, s.waitForExit());
-  EXPECT_TRUE(endsWith(s.rawOutput(), kTerminalReset));
+  EXPECT_TRUE(s.rawOutput().ends_with(kTerminalReset));
   expectTerminalGivenBack(s);
 }
 
@@ -279,7 +275,7 @@ TEST(TerminalSetupE2e, NoColourForNoColorOrATerminalWithoutColour) {
     ASSERT_TRUE(s.waitForText("Invalid answer. R, O, or C."));
     // Editing and the cursor's shape as on any terminal.
     s.send("\x1b[2~");
-    ASSERT_TRUE(s.waitUntil([&] { return endsWith(s.rawOutput(), "\x1b[1 q"); }, "a block"));
+    ASSERT_TRUE(s.waitUntil([&] { return s.rawOutput().ends_with("\x1b[1 q"); }, "a block"));
     s.send("\x03");
     ASSERT_TRUE(s.waitForText("Hit any key to return to system"));
     s.send("k");
@@ -302,7 +298,7 @@ TEST(TerminalSetupE2e, TheLinuxConsoleGetsNoCursorShape) {
   EXPECT_EQ(130, s.waitForExit());
   EXPECT_TRUE(hasColourSequence(s.rawOutput())) << "the Linux console has colours";
   EXPECT_FALSE(std::regex_search(s.rawOutput(), std::regex("\x1b\\[[0-9]* q")));
-  EXPECT_TRUE(endsWith(s.rawOutput(), "\x18\x1b[0m\x1b[J\x1b[?25h"));
+  EXPECT_TRUE(s.rawOutput().ends_with("\x18\x1b[0m\x1b[J\x1b[?25h"));
   expectTerminalGivenBack(s);
 }
 
