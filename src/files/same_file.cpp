@@ -1,8 +1,10 @@
 #include "files/same_file.h"
 
+#include <optional>
 #include <string>
 
 #include "base/cp437.h"
+#include "files/open_file.h"
 
 namespace qv {
 namespace {
@@ -32,23 +34,18 @@ char lowerOf(char c) {
   return c;
 }
 
-struct Identity {
-  bool known = false;
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-};
-
-Identity identityOf(platform::FileSystem& fileSystem, const std::string& systemName) {
+std::optional<FileIdentity> identityOf(platform::FileSystem& fileSystem,
+                                       const std::string& systemName) {
   const platform::FileStatus status = fileSystem.statusByName(systemName);
   if (status.error != 0) {
-    return {};
+    return std::nullopt;
   }
-  return {true, status.device, status.inode};
+  return FileIdentity{status.device, status.inode};
 }
 
-bool sameIdentity(const Identity& first, const Identity& second) {
-  return first.known && second.known && first.device == second.device &&
-         first.inode == second.inode;
+bool sameIdentity(const std::optional<FileIdentity>& first,
+                  const std::optional<FileIdentity>& second) {
+  return first && second && *first == *second;
 }
 
 }  // namespace
