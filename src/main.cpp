@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "base/run_end.h"
 #include "console/answer_source.h"
 #include "console/caller_lines.h"
 #include "console/echoed_answers.h"
@@ -39,7 +40,7 @@ constexpr int kOutputFd = qv::platform::kStandardOutput;
 int main(int argc, char** argv) {
   // Before any file is opened: a file given descriptor 1 would receive the console's output.
   if (!qv::platform::openClosedStandardStreams()) {
-    return 255;
+    return qv::kEndedByFailure;
   }
   if (const std::optional<int> status = qv::answerArguments(argc, argv, QVEDIT_VERSION)) {
     qv::waitBeforeWindowCloses();

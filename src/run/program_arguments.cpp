@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/run_end.h"
 #include "console/answer_source.h"
 #include "console/screen_console.h"
 #include "platform/program_help.h"
@@ -68,7 +69,7 @@ std::optional<int> answerArguments(int argc, char** argv, std::string_view versi
       const std::string message =
           std::string("qvedit: cannot write output: ") + platform::errorText(error) + "\n";
       (void)platform::writeAll(platform::kStandardError, message);
-      return 255;
+      return kEndedByFailure;
     }
     return 0;
   }

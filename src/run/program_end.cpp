@@ -32,7 +32,7 @@ OpenFiles* runningFiles = nullptr;
     runningFiles->closeAll();
   }
   (void)platform::writeAll(platform::kStandardError, message);
-  std::_Exit(255);
+  std::_Exit(kEndedByFailure);
 }
 
 }  // namespace
