@@ -163,7 +163,7 @@ TEST(WindowsFileSafety, AFileAnotherProgramLetsOthersReadIsReadAndOnlyItsChangeR
   const struct {
     const char* access;
     const char* share;
-    Failure opens;    // openByteFile, and openItemFile where the file may be read
+    Failure opens;    // a ByteFile's open, and an ItemFile's where the file may be read
     bool readOnly;    // opened for reading only
     Failure changes;  // a confirmed change
   } kCases[] = {
