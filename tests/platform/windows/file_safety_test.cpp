@@ -15,29 +15,16 @@
 #include "files/same_file.h"
 #include "platform/file_system.h"
 #include "platform/windows/link_calls.h"
+#include "support/other_programs_handle_windows.h"
 #include "support/temp_dir.h"
 
 namespace qv {
 namespace {
 
+using test::OtherProgramsHandle;
 using test::snapshotOf;
 using test::TempDir;
 using test::WorkingDirectory;
-
-// Another program's handle on a file of the directory.
-class OtherProgramsHandle {
- public:
-  OtherProgramsHandle(const TempDir& dir, const char* name, DWORD access, DWORD share)
-      : handle_(CreateFileW((dir.path() / test::pathOfUtf8(name)).wstring().c_str(), access, share,
-                            nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~OtherProgramsHandle() { CloseHandle(handle_); }
-  OtherProgramsHandle(const OtherProgramsHandle&) = delete;
-  OtherProgramsHandle& operator=(const OtherProgramsHandle&) = delete;
-  HANDLE handle() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

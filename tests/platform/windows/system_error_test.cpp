@@ -10,6 +10,7 @@
 #include "files/system_errors.h"
 #include "platform/file_system.h"
 #include "support/open_error.h"
+#include "support/other_programs_handle_windows.h"
 #include "support/temp_dir.h"
 
 namespace qv {
@@ -18,22 +19,7 @@ namespace {
 using platform::FileAccess;
 using platform::MissingFile;
 using test::openError;
-
-// Another program's handle on a file of the directory, shared as it says.
-class OtherHandle {
- public:
-  OtherHandle(const test::TempDir& dir, const char* name, DWORD share)
-      : handle_(CreateFileW((dir.path() / test::pathOfUtf8(name)).wstring().c_str(),
-                            GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING, 0,
-                            nullptr)) {}
-  ~OtherHandle() { CloseHandle(handle_); }
-  OtherHandle(const OtherHandle&) = delete;
-  OtherHandle& operator=(const OtherHandle&) = delete;
-  HANDLE handle() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
+using test::OtherProgramsHandle;
 
 const std::string kLongPart(300, 'x');
 
@@ -65,7 +51,7 @@ TEST(WindowsSystemErrors, EachOpeningFailureIsTheCodeOfItsCause) {
       {"a file another program holds unshared",
        [](const test::TempDir& dir) {
          dir.write("x.nes", "");
-         const OtherHandle holder(dir, "x.nes", 0);
+         const OtherProgramsHandle holder(dir, "x.nes", GENERIC_READ | GENERIC_WRITE, 0);
          return openError(dir.file("x.nes"), FileAccess::readOnly);
        },
        "x.nes", Failure::permissionDenied, false},
@@ -94,7 +80,8 @@ TEST(WindowsSystemErrors, EachOpeningFailureIsTheCodeOfItsCause) {
 TEST(WindowsSystemErrors, ALockAnotherFileHoldsIsTheCodeOfAHeldFile) {
   const test::TempDir dir;
   dir.write("x.nes", "abc");
-  const OtherHandle holder(dir, "x.nes", FILE_SHARE_READ | FILE_SHARE_WRITE);
+  const OtherProgramsHandle holder(dir, "x.nes", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE);
   OVERLAPPED whole{};
   ASSERT_TRUE(LockFileEx(holder.handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                          MAXDWORD, MAXDWORD, &whole));
