@@ -154,4 +154,8 @@ std::string fileSystemNameOf(std::string_view name) {
   return converted;
 }
 
+bool startsWithUtf16Mark(std::string_view bytes) {
+  return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 }  // namespace qv

@@ -31,4 +31,12 @@ std::string pcTextOf(std::string_view utf8);
 // so the name keeps its slashes and zero bytes, and gains none.
 std::string fileSystemNameOf(std::string_view name);
 
+// The byte-order mark some editors write at the start of a UTF-8 file: skipped where a file or
+// an input starts with it.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Whether the bytes start with a byte-order mark of UTF-16, in either byte order: a text saved
+// so would be misread from end to end, so it is refused whole.
+bool startsWithUtf16Mark(std::string_view bytes);
+
 }  // namespace qv

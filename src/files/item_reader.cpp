@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/cp437.h"
 #include "files/system_errors.h"
 #include "platform/file_system.h"
 
@@ -12,9 +13,6 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 16 * 1024;
 constexpr char kEndOfFileMark = 26;
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 // The blanks skipped around a separator; a line end is a separator of its own.
 bool isSeparatorBlank(int c) { return c == ' ' || c == '\t'; }
@@ -130,7 +128,7 @@ bool ItemReader::refill() {
   if (!started_) {
     started_ = true;
     const std::string_view first(chunk_);
-    utf16_ = first.starts_with(kUtf16LittleEndianMark) || first.starts_with(kUtf16BigEndianMark);
+    utf16_ = startsWithUtf16Mark(first);
     if (first.starts_with(kUtf8Mark)) {
       next_ = kUtf8Mark.size();
       if (next_ == chunk_.size()) {

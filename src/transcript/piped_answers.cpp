@@ -15,10 +15,6 @@ constexpr std::size_t kLongestSequence = 3;
 // the limit and is refused whatever lies behind, and a line without end fills no memory.
 constexpr std::size_t kKeptBytes = kLongestSequence * kAnswerLimit + 2;
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
-
 // What was typed of a line when a break came, in PC characters, cut to the limit: the run ends
 // with it, and it is shown, never used.
 Text brokenOffAnswer(std::string_view bytes) {
@@ -40,10 +36,6 @@ TypedAnswer enteredAnswer(std::string_view bytes) {
     return {"", AnswerEnd::refused, "standard input: a line longer than 255 characters"};
   }
   return {std::move(line), AnswerEnd::entered};
-}
-
-bool startsWith(std::string_view bytes, std::string_view mark) {
-  return bytes.substr(0, mark.size()) == mark;
 }
 
 }  // namespace
@@ -70,10 +62,9 @@ TypedAnswer PipedAnswers::readAnswer(const ScreenModel&, ScreenOutput& output) {
       }
     }
     atStart_ = false;
-    if (startsWith(unread_, kUtf8Mark)) {
+    if (unread_.starts_with(kUtf8Mark)) {
       unread_.erase(0, kUtf8Mark.size());
-    } else if (startsWith(unread_, kUtf16LittleEndianMark) ||
-               startsWith(unread_, kUtf16BigEndianMark)) {
+    } else if (startsWithUtf16Mark(unread_)) {
       return {"", AnswerEnd::refused, "standard input: UTF-16: save it as UTF-8 or ASCII"};
     }
   }
