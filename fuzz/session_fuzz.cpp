@@ -2,7 +2,7 @@
 // temporary directory, driven through the screen console of the tests. After each run:
 // - no file was removed, and none created except the dump that "c" writes;
 // - no byte of a file changed except the header bytes of a level record, and only after a
-//   "y" answer; the data files never change;
+//   "y" answer (as the prompt delivers it); the data files never change;
 // - "success!" never follows a failed step of the same edit or export;
 // - the run ended with exit status 0, 1 or 255, and with 1 exactly when it ended normally
 //   after a failure it told the caller of.
@@ -120,6 +120,9 @@ class SessionConsole : public qv::test::FakeConsole {
 
   qv::Text askText(const qv::Text& prompt) override {
     qv::Text answer = FakeConsole::askText(prompt);
+    // The text syntax trims an answer's blanks, so "y " is a yes too: what counts is the
+    // answer as the prompt delivers it, not the line as typed.
+    answeredYes = answeredYes || answer == "y";
     if (prompt == "6 letter level name") {
       levelNamePrompted = true;
       if (!answer.empty() && answer[0] == '/') {
@@ -137,6 +140,7 @@ class SessionConsole : public qv::test::FakeConsole {
     return number;
   }
 
+  bool answeredYes = false;
   bool levelNamePrompted = false;
   qv::Text levelName;
   qv::Real levelNumber = 0;
@@ -327,10 +331,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string dumpName = console.levelNamePrompted
                                    ? fs::path(exportedDumpName(console)).lexically_normal().string()
                                    : std::string();
-  bool answeredYes = false;
-  for (const std::string& answer : script) {
-    answeredYes = answeredYes || answer == "y";
-  }
   std::set<std::uint64_t> headerOffsets;
   for (const qv::Real entry : levels) {
     addHeaderOffsets(headerOffsets, static_cast<double>(static_cast<qv::Real>(entry + 1)));
@@ -347,7 +347,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (name == dumpName || old->second == contents) {
       continue;
     }
-    QV_FUZZ_CHECK(answeredYes);
+    QV_FUZZ_CHECK(console.answeredYes);
     QV_FUZZ_CHECK(name != "qvobj2.dat" && name != "levels.dat");
     const std::string& was = old->second;
     QV_FUZZ_CHECK(contents.size() >= was.size());
