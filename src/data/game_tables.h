@@ -36,6 +36,9 @@ void loadGameTables(RunContext& run, GameTables& tables);
 // pathFileAccessError when the name may lead to one of the two data files, under any spelling
 // (files/same_file.h): no run writes them. None otherwise.
 Failure refuseDataFile(const OpenFiles& files, const Text& name);
+// What the caller is told of a name refused so, beside the name.
+inline constexpr CallerReason kDataFileReason{
+    "one of the data files, under this or another spelling: qvedit never writes them"};
 
 // The level index entry of the level number rounded to the nearest whole number (ties to
 // even); 0 for a level not located, for numbers outside 0..99, and for an entry that is

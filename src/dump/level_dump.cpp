@@ -27,6 +27,13 @@ Text dumpFileNameOf(const Text& levelName, Real levelNumber) {
 }
 
 // Copying a file onto itself would overwrite the record while it is being read:
+// What the caller is told of a dump name refused because it may be a file of the run's own.
+constexpr CallerReason kFileOfTheRunReason{
+    "the ROM image or a data file, under this or another spelling: an export never writes them"};
+constexpr CallerReason kRomImageReason{
+    "the ROM image under another name: an export never "
+    "writes it"};
+
 // pathFileAccessError when the ROM image and the dump are one file, whatever names they were
 // opened by.
 Failure refuseOneFileForBoth(const ByteFile& romFile, const ReplacementFile& dumpFile) {
@@ -67,9 +74,11 @@ void exportLevelDump(RunContext& run, const LevelIndex& levels) {
   ReplacementFile dumpFile(run.files);
   endRunUnless(
       run, run.trap(romFile.open(levelFileName, kMustExist), FileToOpen::levelFile(levelFileName)));
-  endRunUnless(run, run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName)));
+  endRunUnless(run, run.trap(refuseFileOfTheRun(run.files, levelFileName, dumpFileName),
+                             dumpFileName, kFileOfTheRunReason));
   endRunUnless(run, run.trap(dumpFile.open(dumpFileName)));
-  endRunUnless(run, run.trap(refuseOneFileForBoth(romFile, dumpFile)));
+  endRunUnless(run,
+               run.trap(refuseOneFileForBoth(romFile, dumpFile), dumpFileName, kRomImageReason));
   // The whole record with one read, under the shared lock that an edit of another run waits
   // for: the copy holds the record as it was before that edit or after it, never between two
   // of its bytes. Bytes behind the end of the ROM image read as zeros.

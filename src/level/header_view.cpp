@@ -35,7 +35,8 @@ void showLevelHeader(RunContext& run, const LevelLocation& level, ByteFile& leve
   }
   // The data files are only ever read: a level file that may be one of them, under any
   // spelling, is refused before anything can be written into it.
-  if (!run.trap(refuseDataFile(run.files, level.levelFileName))) {
+  if (!run.trap(refuseDataFile(run.files, level.levelFileName), level.levelFileName,
+                kDataFileReason)) {
     endRun(run.trap.endStatus());
   }
   // The five header bytes are read at once, before any is shown; each value is made from its

@@ -8,8 +8,8 @@
 
 namespace qv {
 
-bool ErrorTrap::handle(Failure failure, const FileToOpen* file, const char* reason,
-                       int systemError) {
+bool ErrorTrap::handle(Failure failure, const FileToOpen* file, const char* reason, int systemError,
+                       const Text* fileName) {
   if (failure == Failure::none) {
     // Every step hands its result here: the file calls seen so far were that step's, and
     // went well.
@@ -34,7 +34,8 @@ bool ErrorTrap::handle(Failure failure, const FileToOpen* file, const char* reas
     endRun(kEndedWithFailure);
   }
   report(failure);
-  tellCaller(failure, std::nullopt, reason, systemError);
+  tellCaller(failure, fileName != nullptr ? std::optional<Text>(*fileName) : std::nullopt, reason,
+             systemError);
   return false;
 }
 

@@ -59,6 +59,11 @@ class ErrorTrap {
   bool operator()(Failure failure, const CallerReason& reason) {
     return handle(failure, nullptr, reason.text);
   }
+  // The same for a refusal of a named file that no file call made (the file may be another
+  // that the run keeps apart): the caller is told the name and the reason.
+  bool operator()(Failure failure, const Text& fileName, const CallerReason& reason) {
+    return handle(failure, nullptr, reason.text, 0, &fileName);
+  }
   // The same for a failure of the file layer, whose system error is the reason the caller is
   // told when the witness saw none of its own.
   bool operator()(const FileFailure& failure) {
@@ -114,7 +119,7 @@ class ErrorTrap {
 
  private:
   bool handle(Failure failure, const FileToOpen* file, const char* reason = nullptr,
-              int systemError = 0);
+              int systemError = 0, const Text* fileName = nullptr);
   void report(Failure failure);
   // Tells the caller of the failure with its code; fallbackName names the file when no file
   // call of the step was seen (the name in PC characters), else the file in use; reason, when
